@@ -282,8 +282,9 @@ def info(ctx):
 
 
 def dots(ctx, rgb=(0.545, 0.588, 0.635)):
-    for x in (5, 12, 19):
-        ctx.arc(x, 12, 2.4, 0, 2 * math.pi)
+    # Spaced 9 apart: the labels stand 27 apart, so two of them make one even line.
+    for x in (4.5, 13.5, 22.5):
+        ctx.arc(x, 12, 2.1, 0, 2 * math.pi)
         fill(ctx, rgb)
 
 
@@ -309,8 +310,8 @@ def brand_mark(ctx, size, x0=0.0, y0=0.0):
     ctx.arc(0, -0.5, 2.2, 0, 2 * math.pi)
     fill(ctx, COLOUR["main"])
     ctx.restore()
-    for r in (6.5, 11.5):
-        ctx.arc(16.5, 12.5, r, -math.pi * 0.47, -math.pi * 0.03)
+    for r in (6, 10.5):
+        ctx.arc(16.5, 14, r, -math.pi * 0.47, -math.pi * 0.03)
         stroke(ctx, (1, 1, 1), 2.4)
     ctx.restore()
 

@@ -83,6 +83,18 @@ QImage picture(QWidget *widget)
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Whether a widget's own picture is nothing but the white background inside a region.
+bool plainWhite(QWidget *widget, const QRegion &region)
+{
+    const QImage own = picture(widget);
+    for (const QRect &rect : region.translated(-widget->pos()))
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (own.pixel(x, y) != qRgb(255, 255, 255))
+                    return false;
+    return true;
+}
+
 // Records which widgets a mouse press reaches.
 class PressRecorder : public QObject {
 public:
@@ -162,6 +174,7 @@ void FormStackingTest::upperPictureIsSeenOverLower()
     const QImage seen = picture(shown.form.centralWidget);
     const QRegion overlap = shown.uncovered(top) & beneath->geometry();
     QVERIFY(!overlap.isEmpty());
+    QVERIFY2(!plainWhite(top, overlap), "the upper picture shows nothing there");
     QVERIFY2(samePixels(seen, picture(top), top->pos(), overlap), "the upper picture is not what is seen");
     // The lower picture would look different there, so it is really hidden.
     QVERIFY(!samePixels(seen, picture(beneath), beneath->pos(), overlap));
@@ -196,11 +209,8 @@ void FormStackingTest::lowerPictureIsSeenOnceUpperHidden()
 
     const QRegion region = shown.uncovered(widget);
     QVERIFY(!region.isEmpty());
+    QVERIFY(!plainWhite(widget, region));
     QVERIFY(samePixels(picture(shown.form.centralWidget), picture(widget), widget->pos(), region));
-    // Something is drawn there, not only the white background.
-    QImage white(widget->size(), QImage::Format_RGB32);
-    white.fill(Qt::white);
-    QVERIFY(!samePixels(picture(shown.form.centralWidget), white, widget->pos(), region));
 }
 
 void FormStackingTest::pressGoesToTopmostVisibleLabel_data()
