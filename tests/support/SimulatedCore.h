@@ -50,7 +50,7 @@ struct Core {
 };
 
 // Emits the system's signal, without the lock.
-void announceRemoval(const std::shared_ptr<Core> &core, const QString &path);
-void announceArrival(const std::shared_ptr<Core> &core, const QString &path);
+void announceRemoval(Core *core, const QString &path);
+void announceArrival(Core *core, const QString &path);
 
 } // namespace sim

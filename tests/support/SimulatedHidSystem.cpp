@@ -30,7 +30,7 @@ bool Core::unplug(Interface *hid)
     return true;
 }
 
-void announceRemoval(const std::shared_ptr<Core> &core, const QString &path)
+void announceRemoval(Core *core, const QString &path)
 {
     SimulatedHidSystem *system;
     {
@@ -41,7 +41,7 @@ void announceRemoval(const std::shared_ptr<Core> &core, const QString &path)
         emit system->interfaceRemoved(path);
 }
 
-void announceArrival(const std::shared_ptr<Core> &core, const QString &path)
+void announceArrival(Core *core, const QString &path)
 {
     SimulatedHidSystem *system;
     {
@@ -97,7 +97,7 @@ public:
             }
         }
         if (pulledOut)
-            announceRemoval(core, hid->path);
+            announceRemoval(core.get(), hid->path);
         return !pulledOut;
     }
 
@@ -174,11 +174,11 @@ sim::Interface *SimulatedHidSystem::add(const QByteArray &hardwareId, QString pa
         entry->productId = productId;
         // The remote is in place before the arrival is announced.
         if (remote)
-            entry->remote = std::make_unique<SimulatedRemote>(core, entry.get());
+            entry->remote = std::make_unique<SimulatedRemote>(core.get(), entry.get());
         hid = entry.get();
         core->interfaces.push_back(std::move(entry));
     }
-    sim::announceArrival(core, path);
+    sim::announceArrival(core.get(), path);
     return hid;
 }
 
@@ -224,7 +224,7 @@ void SimulatedHidSystem::unplug(const QString &path)
     if (remote)
         remote->pullOut(); // the remote forgets its state as well
     else if (removed)
-        sim::announceRemoval(core, path);
+        sim::announceRemoval(core.get(), path);
 }
 
 void SimulatedHidSystem::plugBackIn(const QString &path)
@@ -245,7 +245,7 @@ void SimulatedHidSystem::plugBackIn(const QString &path)
     if (remote)
         remote->plugBackIn();
     else if (arrived)
-        sim::announceArrival(core, path);
+        sim::announceArrival(core.get(), path);
 }
 
 QList<QByteArray> SimulatedHidSystem::reportsWrittenTo(const QString &path) const

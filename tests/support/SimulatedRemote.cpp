@@ -22,8 +22,7 @@ quint32 le32At(const QByteArray &bytes, int at)
 }
 } // namespace
 
-SimulatedRemote::SimulatedRemote(std::shared_ptr<sim::Core> core, sim::Interface *hid)
-    : core(std::move(core)), hid(hid)
+SimulatedRemote::SimulatedRemote(sim::Core *core, sim::Interface *hid) : core(core), hid(hid)
 {
     // An erased EEPROM reads 0xFF; the flag block says "right kind of device".
     regions.push_back({ImageAddress, QByteArray(ImageSize, '\xFF')});

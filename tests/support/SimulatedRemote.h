@@ -72,7 +72,8 @@ public:
     static constexpr quint32 DefaultKindWord = 0x2020;
     static const QByteArray LedPayload; // 05 00 38 0E 00 94 6E 00 03 0E 00 8B 6E 00 00 00
 
-    SimulatedRemote(std::shared_ptr<sim::Core> core, sim::Interface *hid);
+    // Made by the system; the core owns it.
+    SimulatedRemote(sim::Core *core, sim::Interface *hid);
 
     QString path() const;
 
@@ -139,7 +140,7 @@ private:
     QByteArray readMemory(const QByteArray &payload, const Rule *fault);
     bool writeMemory(const QByteArray &payload);
 
-    std::shared_ptr<sim::Core> core;
+    sim::Core *const core;
     sim::Interface *const hid;
 
     std::vector<Region> regions;
