@@ -1,0 +1,40 @@
+#include "HidInterfaceNames.h"
+
+namespace HidInterfaceNames {
+
+namespace {
+const QString ClassSuffix = QStringLiteral("#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+const QString Prefix = QStringLiteral("\\\\?\\hid#");
+} // namespace
+
+QString interfacePath(quint16 vendorId, quint16 productId, const QString &instance)
+{
+    return Prefix + QString::asprintf("vid_%04x&pid_%04x#", vendorId, productId) + instance + ClassSuffix;
+}
+
+QString instanceOf(const QString &path)
+{
+    if (!path.startsWith(Prefix, Qt::CaseInsensitive) || !path.endsWith(ClassSuffix, Qt::CaseInsensitive))
+        return {};
+    const QString middle = path.mid(Prefix.size(), path.size() - Prefix.size() - ClassSuffix.size());
+    const int hash = middle.indexOf(QLatin1Char('#'));
+    return hash < 0 ? QString() : middle.mid(hash + 1);
+}
+
+QByteArray hardwareId(quint16 vendorId, quint16 productId, quint16 release)
+{
+    QByteArray id;
+    id += QByteArray("HID\\VID_") + QByteArray::number(vendorId, 16).rightJustified(4, '0').toUpper() + "&PID_" +
+          QByteArray::number(productId, 16).rightJustified(4, '0').toUpper();
+    const QByteArray withoutRevision = id;
+    id += "&REV_" + QByteArray::number(release, 16).rightJustified(4, '0').toUpper();
+    id += '\0';
+    id += withoutRevision;
+    id += '\0';
+    id += "HID_DEVICE";
+    id += '\0';
+    id += '\0';
+    return id;
+}
+
+} // namespace HidInterfaceNames

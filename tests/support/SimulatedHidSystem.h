@@ -1,0 +1,60 @@
+#pragma once
+// A simulated HID system for the tests: the present interfaces, opening them, reports in and out,
+// arrival and removal. Behind an interface sits a simulated remote control (SimulatedRemote.h)
+// or a HID device that is no remote (it takes reports and never answers).
+//
+// How a test uses it:
+//   SimulatedHidSystem system;              // from here on the device code sees only this system;
+//                                           // its destructor puts the previous one back
+//   SimulatedRemote &remote = system.plugRemote();           // VID_7A4F&PID_1007 by default
+//   system.plugOtherDevice(0x046D, 0xC077);                   // a mouse, listed after it
+//   system.plugInterface(SimulatedHidSystem::hardwareId(0x7A4F, 0x1007).toLower(), {});  // any hardware id
+//   USB usb; usb.WriteReport(frame); ...
+//   QCOMPARE(system.reportsWrittenTo(mousePath), {});
+//
+// Each open handle has its own queue of input reports, and every handle open on a device gets
+// every report it sends, as on a real system. Arrival and removal come as the HidSystem signals
+// (so as WM_DEVICECHANGE to a window that registered for them).
+#include "HidSystem.h"
+#include "SimulatedCore.h"
+#include "SimulatedRemote.h"
+
+class SimulatedHidSystem : public HidSystem {
+    Q_OBJECT
+public:
+    SimulatedHidSystem();
+    ~SimulatedHidSystem() override;
+
+    // Plugs in a remote control at the end of the list; it lives as long as the system does.
+    SimulatedRemote &plugRemote(quint16 vendorId = 0x7A4F, quint16 productId = 0x1007);
+    SimulatedRemote &plugRemote(const QByteArray &hardwareId, const QString &path);
+    // Plugs in a HID device that is no remote control; returns its path.
+    QString plugOtherDevice(quint16 vendorId, quint16 productId);
+    // Plugs in a HID device with any hardware id (empty: the property cannot be read); returns its
+    // path (made up when `path` is empty). No remote stands behind it.
+    QString plugInterface(const QByteArray &hardwareId, const QString &path = QString());
+    void unplug(const QString &path);
+    void plugBackIn(const QString &path);
+
+    QList<QByteArray> reportsWrittenTo(const QString &path) const;
+    int openHandles(const QString &path) const;     // open now
+    int peakOpenHandles(const QString &path) const; // open at the same time, at most
+    int opensOf(const QString &path) const;         // successful opens so far
+    // Lets `allowFirst` more opens of the interface succeed, then refuses every one after.
+    void refuseOpens(const QString &path, int allowFirst = 0);
+
+    // "HID\VID_7A4F&PID_1007&REV_0100", "HID\VID_7A4F&PID_1007", "HID_DEVICE" as a multi-string.
+    static QByteArray hardwareId(quint16 vendorId, quint16 productId, quint16 release = 0x0100);
+    // \\?\hid#vid_7a4f&pid_1007#sim&<instance>#{4d1e55b2-f16f-11cf-88cb-001111000030}
+    static QString interfacePath(quint16 vendorId, quint16 productId, int instance);
+
+    std::vector<HidInterface> presentInterfaces() override;
+    std::unique_ptr<HidConnection> open(const QString &path) override;
+
+private:
+    sim::Interface *add(const QByteArray &hardwareId, QString path, quint16 vendorId, quint16 productId, bool remote);
+    sim::Interface *existing(const QString &path) const; // lock held; fatal when unknown
+
+    std::shared_ptr<sim::Core> core;
+    HidSystem *previous;
+};

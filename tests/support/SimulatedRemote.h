@@ -1,0 +1,159 @@
+#pragma once
+// A simulated rerov remote control: speaks its side of the protocol byte for byte, records
+// every report written to it and can be told to fail in each way a real remote or cable can.
+//
+//   SimulatedHidSystem system;                 // installs itself as the HID system
+//   SimulatedRemote &remote = system.plugRemote();
+//   remote.setImage(image);                    // memory space 0x22 from 0xF00000
+//   remote.addFault(ReplyFault::NoAnswer, FaultScope(SimulatedRemote::ReadMemory, 5, 1));
+//   ... run the device code ...
+//   QCOMPARE(remote.writtenFrames().first(), SimFrame::request(0x02, QByteArray(1, '\0')));
+//
+// What it answers (reply code = request code, 0x41 behind the code):
+//   0x16 raw status request  -> 02 01 00 34 12 78 56 03 (unframed)
+//   0x02 identify            -> the identification record: 16 bytes, kind word (LE) in bytes 12..15
+//   0x1E memory access 01/00 -> no data; switches access on/off
+//   0x12 read memory         -> the 6 payload bytes echoed, then the memory bytes
+//   0x11 write memory        -> no data; writes the bytes (space, address LE32, n, n bytes)
+//   0x10 memory command      -> no data
+//   0x51 LED on (16 fixed bytes) -> no data; ledOn() from then on
+// Memory commands while access is off, requests it cannot parse, unknown codes and addresses
+// outside its memory get a refusal: the same reply frame with 0x4E in place of 0x41, no data.
+// Pulling it out and plugging it back in switches memory access and the LED off.
+//
+// All methods are safe to call while device code runs in other threads.
+#include "SimFrame.h"
+#include "SimulatedCore.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+enum class ReplyFault {
+    NoAnswer,       // no reply: the host's read runs into its time limit
+    WrongChecksum,  // the checksum byte of a reply with data is wrong
+    StrayStartByte, // a stray 0x02 in front of the reply frame
+    FewerBytes,     // a memory read answers `bytes` fewer memory bytes than asked (echo kept)
+    MoreBytes,      // ... or `bytes` more (as far as a report holds them)
+};
+
+// Which replies a fault spoils: those to requests with `code` (AnyCode: all; 0x16: the status
+// request), after letting `skip` of them through untouched, `times` of them (Forever: all).
+struct FaultScope {
+    static constexpr int AnyCode = -1;
+    static constexpr int Forever = -1;
+    FaultScope() = default;
+    explicit FaultScope(int code, int skip = 0, int times = Forever, int bytes = 1)
+        : code(code), skip(skip), times(times), bytes(bytes)
+    {
+    }
+    int code = AnyCode;
+    int skip = 0;
+    int times = Forever;
+    int bytes = 1; // FewerBytes / MoreBytes only
+};
+
+class SimulatedRemote {
+public:
+    static constexpr quint16 Identify = 0x02;
+    static constexpr quint16 MemoryCommand = 0x10;
+    static constexpr quint16 WriteMemory = 0x11;
+    static constexpr quint16 ReadMemory = 0x12;
+    static constexpr quint16 StatusRequest = 0x16;
+    static constexpr quint16 MemoryAccess = 0x1E;
+    static constexpr quint16 LedOn = 0x51;
+
+    static constexpr quint8 ImageSpace = 0x22;
+    static constexpr quint32 ImageAddress = 0xF00000;
+    static constexpr int ImageSize = 1024;
+    static constexpr quint8 FlagSpace = 0x25;
+    static constexpr quint32 FlagAddress = 0x200000;
+    static constexpr int FlagBlockSize = 8;
+    static constexpr quint32 DefaultKindWord = 0x2020;
+    static const QByteArray LedPayload; // 05 00 38 0E 00 94 6E 00 03 0E 00 8B 6E 00 00 00
+
+    // Made by the system; the core owns it.
+    SimulatedRemote(sim::Core *core, sim::Interface *hid);
+
+    QString path() const;
+
+    // --- What was sent to it ---
+    // Every 65-byte report written to it, in order, report id in front.
+    QList<QByteArray> writtenReports() const;
+    // The same reports as frames: a request frame without report id and trailing zeros; a status
+    // request as the single byte 16; a report it cannot parse as the 64 bytes behind the report id.
+    QList<QByteArray> writtenFrames() const;
+    // The codes of the written requests, in order (0x16 for a status request).
+    QList<quint16> writtenCodes() const;
+    void clearRecord();
+    // Requests written while the reply to the previous one was still unread on every handle:
+    // two exchanges interleaved.
+    int interleavedRequests() const;
+
+    // --- Its state ---
+    bool memoryAccess() const;
+    bool ledOn() const;
+    QByteArray image() const;
+    void setImage(const QByteArray &image); // 1024 bytes
+    QByteArray memory(quint8 space, quint32 address, int length) const;
+    void setMemory(quint8 space, quint32 address, const QByteArray &bytes);
+    // Writes from this address on (in that space) are acknowledged but change nothing.
+    void keepOldContentFrom(quint8 space, quint32 address);
+
+    // --- Who it says it is ---
+    void setKindWord(quint32 kindWord);           // bytes 12..15 of the identification record
+    void setFlagByte(quint8 flag);                // first byte of the flag block (1 by default)
+    void setIdentifyReplyCode(quint16 code);      // 0x02 by default
+    void setIdentificationRecord(const QByteArray &record); // the whole record, any length
+
+    // --- Faults ---
+    void addFault(ReplyFault fault, FaultScope scope = FaultScope());
+    void clearFaults();
+    // Pulled out now: gone from the list, its open handles fail. Announced as a removal.
+    void pullOut();
+    // Takes `reports` more reports, answering each, and is pulled out when the next one is written
+    // (that write fails).
+    void pullOutAfterReports(int reports);
+    // Back in, at the end of the list. Announced as an arrival.
+    void plugBackIn();
+
+    // The system's side (lock held): the replies to one written report, 0 or 1 of them.
+    std::vector<QByteArray> take(const QByteArray &report);
+    // Lock held: counts the report against pullOutAfterReports; true when it must be pulled out instead.
+    bool pullOutDue();
+    // Lock held: a request came while the reply to the previous one was still unread.
+    void noteInterleaved() { ++interleaved; }
+
+private:
+    struct Rule {
+        ReplyFault fault;
+        FaultScope scope;
+    };
+    struct Region {
+        quint32 base;
+        QByteArray bytes;
+    };
+    const Rule *faultFor(quint16 code);
+    Region *region(quint8 space);
+    QByteArray identificationRecord() const;
+    QByteArray answer(const SimFrame::Request &request, const Rule *fault);
+    QByteArray readMemory(const QByteArray &payload, const Rule *fault);
+    bool writeMemory(const QByteArray &payload);
+
+    sim::Core *const core;
+    sim::Interface *const hid;
+
+    std::vector<Region> regions;
+    std::vector<Rule> rules;
+    bool access = false;
+    bool led = false;
+    int interleaved = 0;
+    int reportsUntilPullOut = -1;
+    quint32 kindWord = DefaultKindWord;
+    quint16 identifyCode = Identify;
+    bool customRecord = false;
+    QByteArray record;
+    bool keeping = false;
+    quint8 keepSpace = 0;
+    quint32 keepFrom = 0;
+};
