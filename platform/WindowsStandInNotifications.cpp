@@ -106,6 +106,8 @@ struct NotificationObject : KernelObject {
 
 } // namespace
 
+// Runs when the application object is made. It lives in this file because a program that handles
+// these messages calls RegisterDeviceNotificationW, which pulls this file out of the library.
 Q_COREAPP_STARTUP_FUNCTION(installExposeFilter)
 
 HDEVNOTIFY RegisterDeviceNotificationW(HANDLE recipient, LPVOID notificationFilter, DWORD flags)

@@ -7,10 +7,15 @@
 //   SimulatedHidSystem system;              // from here on the device code sees only this system;
 //                                           // its destructor puts the previous one back
 //   SimulatedRemote &remote = system.plugRemote();           // VID_7A4F&PID_1007 by default
-//   system.plugOtherDevice(0x046D, 0xC077);                   // a mouse, listed after it
-//   system.plugInterface(SimulatedHidSystem::hardwareId(0x7A4F, 0x1007).toLower(), {});  // any hardware id
+//   QString mouse = system.plugOtherDevice(0x046D, 0xC077);   // a mouse, listed after it
+//   system.plugInterface(QByteArray());                       // a hardware id that cannot be read
 //   USB usb; usb.WriteReport(frame); ...
-//   QCOMPARE(system.reportsWrittenTo(mousePath), {});
+//   QVERIFY(system.reportsWrittenTo(mouse).isEmpty());
+//   QCOMPARE(system.peakOpenHandles(remote.path()), 2);
+//
+// Make it before the device code runs and before a window registers for device notifications
+// (the registration listens to the system that is current then), and keep it alive until the
+// threads that use it have finished.
 //
 // Each open handle has its own queue of input reports, and every handle open on a device gets
 // every report it sends, as on a real system. Arrival and removal come as the HidSystem signals
