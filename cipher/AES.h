@@ -64,26 +64,27 @@ public:
     static const std::int32_t RoundsTable[9];
 
     // Class-wide tables: zero until the first construction builds them, read-only afterwards.
+    // The sixteen word tables are references into one object (AESWordTables.h).
     static unsigned char InverseTable[256];
     static unsigned char SBox[256];
     static unsigned char InvSBox[256];
     static std::uint32_t Rcon[59];
-    static std::uint32_t EncTable0[256];
-    static std::uint32_t EncTable1[256];
-    static std::uint32_t EncTable2[256];
-    static std::uint32_t EncTable3[256];
-    static std::uint32_t EncLastTable0[256];
-    static std::uint32_t EncLastTable1[256];
-    static std::uint32_t EncLastTable2[256];
-    static std::uint32_t EncLastTable3[256];
-    static std::uint32_t DecTable0[256];
-    static std::uint32_t DecTable1[256];
-    static std::uint32_t DecTable2[256];
-    static std::uint32_t DecTable3[256];
-    static std::uint32_t DecLastTable0[256];
-    static std::uint32_t DecLastTable1[256];
-    static std::uint32_t DecLastTable2[256];
-    static std::uint32_t DecLastTable3[256];
+    static std::uint32_t (&EncTable0)[256];
+    static std::uint32_t (&EncTable1)[256];
+    static std::uint32_t (&EncTable2)[256];
+    static std::uint32_t (&EncTable3)[256];
+    static std::uint32_t (&EncLastTable0)[256];
+    static std::uint32_t (&EncLastTable1)[256];
+    static std::uint32_t (&EncLastTable2)[256];
+    static std::uint32_t (&EncLastTable3)[256];
+    static std::uint32_t (&DecTable0)[256];
+    static std::uint32_t (&DecTable1)[256];
+    static std::uint32_t (&DecTable2)[256];
+    static std::uint32_t (&DecTable3)[256];
+    static std::uint32_t (&DecLastTable0)[256];
+    static std::uint32_t (&DecLastTable1)[256];
+    static std::uint32_t (&DecLastTable2)[256];
+    static std::uint32_t (&DecLastTable3)[256];
     static std::atomic<bool> tablesBuilt;
 };
 

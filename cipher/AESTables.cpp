@@ -1,5 +1,6 @@
 #include "AES.h"
 #include "AESAssert.h"
+#include "AESWordTables.h"
 
 #include <mutex>
 
@@ -8,22 +9,23 @@ alignas(64) unsigned char AES::InverseTable[256];
 alignas(64) unsigned char AES::SBox[256];
 alignas(64) unsigned char AES::InvSBox[256];
 alignas(64) std::uint32_t AES::Rcon[59];
-alignas(64) std::uint32_t AES::EncTable0[256];
-alignas(64) std::uint32_t AES::EncTable1[256];
-alignas(64) std::uint32_t AES::EncTable2[256];
-alignas(64) std::uint32_t AES::EncTable3[256];
-alignas(64) std::uint32_t AES::EncLastTable0[256];
-alignas(64) std::uint32_t AES::EncLastTable1[256];
-alignas(64) std::uint32_t AES::EncLastTable2[256];
-alignas(64) std::uint32_t AES::EncLastTable3[256];
-alignas(64) std::uint32_t AES::DecTable0[256];
-alignas(64) std::uint32_t AES::DecTable1[256];
-alignas(64) std::uint32_t AES::DecTable2[256];
-alignas(64) std::uint32_t AES::DecTable3[256];
-alignas(64) std::uint32_t AES::DecLastTable0[256];
-alignas(64) std::uint32_t AES::DecLastTable1[256];
-alignas(64) std::uint32_t AES::DecLastTable2[256];
-alignas(64) std::uint32_t AES::DecLastTable3[256];
+alignas(64) AESWordTables aesWordTables;
+std::uint32_t (&AES::EncTable0)[256] = aesWordTables.EncTable0;
+std::uint32_t (&AES::EncTable1)[256] = aesWordTables.EncTable1;
+std::uint32_t (&AES::EncTable2)[256] = aesWordTables.EncTable2;
+std::uint32_t (&AES::EncTable3)[256] = aesWordTables.EncTable3;
+std::uint32_t (&AES::EncLastTable0)[256] = aesWordTables.EncLastTable0;
+std::uint32_t (&AES::EncLastTable1)[256] = aesWordTables.EncLastTable1;
+std::uint32_t (&AES::EncLastTable2)[256] = aesWordTables.EncLastTable2;
+std::uint32_t (&AES::EncLastTable3)[256] = aesWordTables.EncLastTable3;
+std::uint32_t (&AES::DecTable0)[256] = aesWordTables.DecTable0;
+std::uint32_t (&AES::DecTable1)[256] = aesWordTables.DecTable1;
+std::uint32_t (&AES::DecTable2)[256] = aesWordTables.DecTable2;
+std::uint32_t (&AES::DecTable3)[256] = aesWordTables.DecTable3;
+std::uint32_t (&AES::DecLastTable0)[256] = aesWordTables.DecLastTable0;
+std::uint32_t (&AES::DecLastTable1)[256] = aesWordTables.DecLastTable1;
+std::uint32_t (&AES::DecLastTable2)[256] = aesWordTables.DecLastTable2;
+std::uint32_t (&AES::DecLastTable3)[256] = aesWordTables.DecLastTable3;
 std::atomic<bool> AES::tablesBuilt{false};
 
 namespace {
