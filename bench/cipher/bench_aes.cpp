@@ -172,9 +172,9 @@ std::map<std::string, double> openSSLTablePath(const char *program)
 
 int compare(const char *program)
 {
-    std::fprintf(stderr, "measuring OpenSSL's table path in a child process...\n");
+    std::printf("OpenSSL's table path runs in a child process with OPENSSL_ia32cap=%s\n\n", TablePathMask);
+    std::fflush(stdout);
     const std::map<std::string, double> tables = openSSLTablePath(program);
-    std::fflush(stderr);
     std::printf("%-22s %8s %12s %14s %14s %10s\n", "case", "bytes", "ours MB/s", "OpenSSL MB/s", "tables MB/s",
                 "ours/tables");
     for (const Case &c : cases) {
