@@ -9,7 +9,6 @@ packages=(
   libssl-dev                 # benchmarks only: the reference cipher
   binutils-mingw-w64-x86-64  # compiles the Windows resource script
   xvfb xauth                 # lets the program start on a machine without a display
-  python3-cairo fonts-dejavu-core  # tools/draw_pictures.py only: the build uses the committed pictures
 )
 missing=()
 for p in "${packages[@]}"; do
