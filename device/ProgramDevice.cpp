@@ -1,0 +1,83 @@
+#include "ProgramDevice.h"
+
+#include "ImageChunks.h"
+#include "TarnokRerovFunctions.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+using namespace ImageChunks;
+
+ProgramDevice::ProgramDevice() = default;
+
+void ProgramDevice::run()
+{
+    success = false;
+    emit write_status(true);
+    const QByteArray image = functions->CopyEEPROMData();
+    success = WriteToEEPROM(Space, Address, image);
+    emit write_status(false);
+}
+
+bool ProgramDevice::ReadBack(unsigned char space, unsigned long address, unsigned char count)
+{
+    Command command{ReadMemoryCode, memoryPayload(space, quint32(address), count)};
+    QByteArray frame;
+    TarnokRerovFunctions::BuildFrame(command, frame);
+    if (!usb.WriteReport(frame))
+        return false;
+    QByteArray report;
+    if (!usb.ReadReport(report))
+        return false;
+    if (!TarnokRerovFunctions::ParseFrame(report, command))
+        return false;
+    verifyData.append(command.data);
+    return true;
+}
+
+bool ProgramDevice::WriteToEEPROM(unsigned char space, unsigned long address, QByteArray data)
+{
+    // Only a whole image is programmed: a slave must never get part of a configuration.
+    if (data.size() != ImageSize) {
+        qDebug() << "Prog not success";
+        return false;
+    }
+    // The whole transfer holds the device, so that no poll switches memory access off
+    // between the chunks.
+    QMutexLocker locker(&functions->deviceLock());
+    if (!usb.OpenDevice())
+        return false;
+    if (!functions->IdentifyDevice())
+        return false;
+    functions->SetMemoryAccess(true);
+    functions->Free_Set();
+
+    for (int position = 0;;) {
+        verifyData.clear();
+        const int n = qMin(ChunkSize, data.size() - position);
+        const bool last = position + n == data.size();
+        const QByteArray payload = memoryPayload(space, quint32(address), quint8(n)) + data.mid(position, n);
+
+        // The reply to the write is not judged: the read-back decides.
+        Command write{WriteMemoryCode, payload};
+        QByteArray frame;
+        TarnokRerovFunctions::BuildFrame(write, frame);
+        if (usb.WriteReport(frame)) {
+            QByteArray report;
+            if (usb.ReadReport(report))
+                TarnokRerovFunctions::ParseFrame(report, write);
+        }
+
+        if (!ReadBack(space, address, quint8(n)) || verifyData != payload) {
+            qDebug() << "Prog not success";
+            functions->SetMemoryAccess(false);
+            return false;
+        }
+        if (last) {
+            functions->SetMemoryAccess(false);
+            return true;
+        }
+        position += n;
+        address += quint32(n);
+    }
+}

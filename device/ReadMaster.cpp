@@ -1,0 +1,90 @@
+#include "ReadMaster.h"
+
+#include "ByteWriter.h"
+#include "ImageChunks.h"
+#include "TarnokRerovFunctions.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+using namespace ImageChunks;
+
+namespace {
+
+constexpr char FillByte = 0x01;
+// An image that was read whole ends in an erased byte here.
+constexpr int CheckOffset = 1022;
+constexpr quint8 CheckValue = 0xFF;
+constexpr int LittleEndian = 1;
+
+} // namespace
+
+ReadMaster::ReadMaster() = default;
+
+void ReadMaster::run()
+{
+    success = false;
+    emit Read_Status(true);
+    success = ReadFromEEPROM();
+    emit Read_Status(false);
+}
+
+bool ReadMaster::ReadChunk(quint32 address, quint8 count, ByteWriter &writer)
+{
+    const QByteArray request = memoryPayload(Space, address, count);
+    Command command{ReadMemoryCode, request};
+    QByteArray frame;
+    TarnokRerovFunctions::BuildFrame(command, frame);
+    if (!usb.WriteReport(frame))
+        return false;
+    QByteArray report;
+    if (!usb.ReadReport(report))
+        return false;
+    if (!TarnokRerovFunctions::ParseFrame(report, command))
+        return false;
+    // A reply of another length would shift every later byte of the image: take none of it.
+    const QByteArray &reply = command.data;
+    if (reply.size() != EchoSize + count || !reply.startsWith(request))
+        return false;
+    for (int i = EchoSize; i < reply.size(); ++i)
+        writer.putByte(quint8(reply.at(i)));
+    return true;
+}
+
+bool ReadMaster::ReadFromEEPROM()
+{
+    // The whole transfer holds the device, so that no poll switches memory access off
+    // under the chunks and nobody sees the image while it is replaced.
+    QMutexLocker locker(&functions->deviceLock());
+    if (!usb.OpenDevice())
+        return false;
+    if (!functions->IdentifyDevice())
+        return false;
+
+    QByteArray buffer(ImageSize, FillByte);
+    bool everyChunkRead = true;
+    {
+        ByteWriter writer(&buffer, LittleEndian, false);
+        functions->SetMemoryAccess(true);
+        functions->Free_Set();
+        // Every chunk is requested at its own address, even after one has failed.
+        for (int offset = 0; offset < ImageSize; offset += ChunkSize) {
+            const int size = qMin(ChunkSize, ImageSize - offset);
+            if (!ReadChunk(Address + quint32(offset), quint8(size), writer))
+                everyChunkRead = false;
+        }
+        functions->SetMemoryAccess(false);
+    }
+
+    functions->EEPROMData.clear();
+    if (!functions->IdentifyDevice()) {
+        qDebug() << "Device disconnect:";
+        return false;
+    }
+    if (!everyChunkRead || quint8(buffer.at(CheckOffset)) != CheckValue) {
+        qDebug() << "Read Error:";
+        return false;
+    }
+    functions->EEPROMData = buffer;
+    return true;
+}
