@@ -1,5 +1,6 @@
 #include "ProgramDevice.h"
 
+#include "CommandExchange.h"
 #include "ImageChunks.h"
 #include "TarnokRerovFunctions.h"
 
@@ -22,14 +23,7 @@ void ProgramDevice::run()
 bool ProgramDevice::ReadBack(unsigned char space, unsigned long address, unsigned char count)
 {
     Command command{ReadMemoryCode, memoryPayload(space, quint32(address), count)};
-    QByteArray frame;
-    TarnokRerovFunctions::BuildFrame(command, frame);
-    if (!usb.WriteReport(frame))
-        return false;
-    QByteArray report;
-    if (!usb.ReadReport(report))
-        return false;
-    if (!TarnokRerovFunctions::ParseFrame(report, command))
+    if (!ExchangeCommand(usb, command))
         return false;
     verifyData.append(command.data);
     return true;
@@ -60,13 +54,7 @@ bool ProgramDevice::WriteToEEPROM(unsigned char space, unsigned long address, QB
 
         // The reply to the write is not judged: the read-back decides.
         Command write{WriteMemoryCode, payload};
-        QByteArray frame;
-        TarnokRerovFunctions::BuildFrame(write, frame);
-        if (usb.WriteReport(frame)) {
-            QByteArray report;
-            if (usb.ReadReport(report))
-                TarnokRerovFunctions::ParseFrame(report, write);
-        }
+        ExchangeCommand(usb, write);
 
         if (!ReadBack(space, address, quint8(n)) || verifyData != payload) {
             qDebug() << "Prog not success";

@@ -1,6 +1,7 @@
 #include "ReadMaster.h"
 
 #include "ByteWriter.h"
+#include "CommandExchange.h"
 #include "ImageChunks.h"
 #include "TarnokRerovFunctions.h"
 
@@ -33,14 +34,7 @@ bool ReadMaster::ReadChunk(quint32 address, quint8 count, ByteWriter &writer)
 {
     const QByteArray request = memoryPayload(Space, address, count);
     Command command{ReadMemoryCode, request};
-    QByteArray frame;
-    TarnokRerovFunctions::BuildFrame(command, frame);
-    if (!usb.WriteReport(frame))
-        return false;
-    QByteArray report;
-    if (!usb.ReadReport(report))
-        return false;
-    if (!TarnokRerovFunctions::ParseFrame(report, command))
+    if (!ExchangeCommand(usb, command))
         return false;
     // A reply of another length would shift every later byte of the image: take none of it.
     const QByteArray &reply = command.data;

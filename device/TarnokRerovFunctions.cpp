@@ -1,6 +1,8 @@
 #include "TarnokRerovFunctions.h"
 
+#include "CommandExchange.h"
 #include "Frame.h"
+#include "ImageChunks.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -9,14 +11,9 @@ namespace {
 
 constexpr quint16 IdentifyCode = 0x02;
 constexpr quint16 MemoryTwoWordsCode = 0x10;
-constexpr quint16 WriteMemoryCode = 0x11;
-constexpr quint16 ReadMemoryCode = 0x12;
 constexpr quint16 MemoryAccessCode = 0x1E;
 constexpr quint16 LedOnCode = 0x51;
 constexpr char StatusRequest = 0x16;
-
-// The read reply repeats the 6-byte request payload before the memory bytes.
-constexpr int ReadEchoSize = 6;
 
 // The device-kind test: the kind word at bytes 12..15 of the identification record, and the
 // flag block whose first byte must be 1.
@@ -37,15 +34,6 @@ void appendLittleEndian32(QByteArray &bytes, quint32 value)
 {
     for (int shift = 0; shift < 32; shift += 8)
         bytes.append(char((value >> shift) & 0xFF));
-}
-
-QByteArray memoryRequest(quint8 space, quint32 address, quint8 count)
-{
-    QByteArray payload;
-    payload.append(char(space));
-    appendLittleEndian32(payload, address);
-    payload.append(char(count));
-    return payload;
 }
 
 } // namespace
@@ -74,14 +62,7 @@ bool TarnokRerovFunctions::ParseStatusReply(const QByteArray &report)
 bool TarnokRerovFunctions::Exchange(Command &command)
 {
     QMutexLocker locker(&lock);
-    QByteArray frame;
-    BuildFrame(command, frame);
-    if (!usb.WriteReport(frame))
-        return false;
-    QByteArray report;
-    if (!usb.ReadReport(report))
-        return false;
-    return ParseFrame(report, command);
+    return ExchangeCommand(usb, command);
 }
 
 bool TarnokRerovFunctions::SendCommand(quint16 code, QByteArray &data)
@@ -110,21 +91,18 @@ bool TarnokRerovFunctions::MemoryCommand(quint8 space, quint32 first, quint32 se
 
 bool TarnokRerovFunctions::WriteMemory(quint8 space, quint32 address, const QByteArray &data)
 {
-    QByteArray payload(1, char(space));
-    appendLittleEndian32(payload, address);
-    payload.append(char(data.size() & 0xFF));
-    payload.append(data);
-    return SendCommand(WriteMemoryCode, payload);
+    QByteArray payload = ImageChunks::memoryPayload(space, address, quint8(data.size() & 0xFF)) + data;
+    return SendCommand(ImageChunks::WriteMemoryCode, payload);
 }
 
 bool TarnokRerovFunctions::ReadMemory(quint8 space, quint32 address, quint8 count)
 {
     QMutexLocker locker(&lock);
     readResult.clear();
-    Command command{ReadMemoryCode, memoryRequest(space, address, count)};
+    Command command{ImageChunks::ReadMemoryCode, ImageChunks::memoryPayload(space, address, count)};
     if (!Exchange(command))
         return false;
-    readResult.append(command.data.mid(ReadEchoSize));
+    readResult.append(command.data.mid(ImageChunks::EchoSize));
     return true;
 }
 
@@ -133,7 +111,7 @@ bool TarnokRerovFunctions::ReadMemoryInto(quint8 space, quint32 address, quint8 
     QMutexLocker locker(&lock);
     if (!externalBuffer)
         return false;
-    Command command{ReadMemoryCode, memoryRequest(space, address, count)};
+    Command command{ImageChunks::ReadMemoryCode, ImageChunks::memoryPayload(space, address, count)};
     if (!Exchange(command))
         return false;
     externalBuffer->append(command.data);

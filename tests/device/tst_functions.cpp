@@ -1,5 +1,6 @@
 // The device command object against the simulated remote control: the exact requests that each
 // operation sends, how it judges the replies, and the one lock that keeps exchanges apart.
+#include "CapturedMessages.h"
 #include "SimulatedHidSystem.h"
 #include "TarnokRerovFunctions.h"
 
@@ -32,19 +33,6 @@ QByteArray recordWithKindBytes(const QByteArray &kindBytes)
 {
     return QByteArray(12, '\x11') + kindBytes;
 }
-
-// Collects the debug output of the code under test.
-struct MessageLog {
-    MessageLog() { previous = qInstallMessageHandler(&MessageLog::handler); messages().clear(); }
-    ~MessageLog() { qInstallMessageHandler(previous); }
-    static QStringList &messages()
-    {
-        static QStringList all;
-        return all;
-    }
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &text) { messages() << text; }
-    QtMessageHandler previous;
-};
 
 } // namespace
 
@@ -288,16 +276,16 @@ void TestFunctions::ledMessageLoggedOnceWhenAcknowledged()
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
     TarnokRerovFunctions functions;
-    MessageLog log;
+    CapturedMessages log;
 
     functions.Free_Set();
-    QCOMPARE(log.messages(), QStringList{"LED is switched on"});
+    QCOMPARE(log.texts(), QStringList{"LED is switched on"});
     QCOMPARE(remote.writtenFrames(), Frames{LedFrame});
     QVERIFY(remote.ledOn());
 
     remote.addFault(ReplyFault::StrayStartByte);
     functions.Free_Set();
-    QCOMPARE(log.messages().size(), 1);
+    QCOMPARE(log.texts().size(), 1);
 }
 
 void TestFunctions::imageCopiesAndReplacements()
