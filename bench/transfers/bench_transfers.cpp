@@ -5,6 +5,7 @@
 #include "ProgramDevice.h"
 #include "ReadMaster.h"
 #include "SimulatedHidSystem.h"
+#include "SimulatedTiming.h"
 #include "TarnokRerovFunctions.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace bench;
+
 namespace {
 
 constexpr int ReadExchanges = 32;
 constexpr int ProgramExchanges = 49;
-const QByteArray IdentifyFrame = QByteArray::fromHex("02010200000003");
-
 // The LED acknowledgement of every run would otherwise flood the terminal.
 void dropDebugMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
@@ -26,30 +27,6 @@ void dropDebugMessages(QtMsgType type, const QMessageLogContext &, const QString
         std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
-template <typename F>
-double microsecondsPerCall(int calls, F &&call)
-{
-    for (int i = 0; i < calls / 10; ++i) // warm up
-        call();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < calls; ++i)
-        call();
-    return timer.nsecsElapsed() / 1000.0 / calls;
-}
-
-double bareRoundTrip()
-{
-    SimulatedHidSystem system;
-    auto connection = system.open(system.plugRemote().path());
-    const QByteArray request = SimFrame::report(IdentifyFrame);
-    unsigned char reply[SimFrame::ReportSize];
-    return microsecondsPerCall(200000, [&] {
-        connection->writeReport(reinterpret_cast<const unsigned char *>(request.constData()), request.size());
-        if (connection->readReport(reply, sizeof reply, 0) != SimFrame::ReportSize)
-            std::abort();
-    });
-}
 
 QByteArray testImage()
 {

@@ -3,40 +3,16 @@
 // and 128 interfaces present, beside a bare simulated report round trip. Run by hand:
 //   build/bench/transport/bench_transport
 #include "SimulatedHidSystem.h"
+#include "SimulatedTiming.h"
 #include "USB.h"
 
 #include <QElapsedTimer>
 
 #include <cstdio>
 
+using namespace bench;
+
 namespace {
-
-const QByteArray IdentifyFrame = QByteArray::fromHex("02010200000003");
-
-template <typename F>
-double microsecondsPerCall(int calls, F &&call)
-{
-    for (int i = 0; i < calls / 10; ++i) // warm up
-        call();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < calls; ++i)
-        call();
-    return timer.nsecsElapsed() / 1000.0 / calls;
-}
-
-double bareRoundTrip()
-{
-    SimulatedHidSystem system;
-    auto connection = system.open(system.plugRemote().path());
-    const QByteArray request = SimFrame::report(IdentifyFrame);
-    unsigned char reply[SimFrame::ReportSize];
-    return microsecondsPerCall(200000, [&] {
-        connection->writeReport(reinterpret_cast<const unsigned char *>(request.constData()), request.size());
-        if (connection->readReport(reply, sizeof reply, 0) != SimFrame::ReportSize)
-            std::abort();
-    });
-}
 
 // The remote comes last, so that every search walks all the interfaces.
 double exchange(int interfaces, int calls)
