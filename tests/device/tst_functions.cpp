@@ -4,7 +4,6 @@
 #include "SimulatedHidSystem.h"
 #include "TarnokRerovFunctions.h"
 
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
 #include <QtTest>
