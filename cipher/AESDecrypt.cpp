@@ -1,5 +1,6 @@
 #include "AES.h"
 #include "AESAssert.h"
+#include "AESBlockWords.h"
 #include "AESRoundStep.h"
 
 #include <cstring>
@@ -42,21 +43,7 @@
 
 namespace {
 
-using Word = std::uint32_t;
-
-#define ALWAYS_INLINE inline __attribute__((always_inline))
-
-ALWAYS_INLINE Word load(const unsigned char *p)
-{
-    Word w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-ALWAYS_INLINE void store(unsigned char *p, Word w)
-{
-    std::memcpy(p, &w, sizeof w);
-}
+using namespace aes_block;
 
 // The ciphertext is w[0..Nb-1] on entry and the plaintext on return; after inlining the array
 // lives in registers. `Leading` is the number of extra middle rounds of a longer schedule
@@ -140,13 +127,7 @@ ALWAYS_INLINE void decrypt256(const AESWordTables *tables, const Word *k, Word *
     w[0] = s0; w[1] = s1; w[2] = s2; w[3] = s3; w[4] = s4; w[5] = s5; w[6] = s6; w[7] = s7;
 }
 
-// The words of one block, written out per block length.
-#define EACH4(X) X(0) X(1) X(2) X(3)
-#define EACH6(X) EACH4(X) X(4) X(5)
-#define EACH8(X) EACH6(X) X(6) X(7)
-#define LOAD_WORD(c) w[c] = load(in + 4 * (c));
 #define UNMASK_WORD(c) w[c] ^= load(previous + 4 * (c));
-#define STORE_WORD(c) store(out + 4 * (c), w[c]);
 
 // ECB and CBC for one block length. In CBC each decrypted block is masked with the previous
 // ciphertext block, read back from `in`, so `in` and `out` must be separate in that mode.

@@ -1,5 +1,6 @@
 #include "AES.h"
 #include "AESAssert.h"
+#include "AESBlockWords.h"
 #include "AESRoundStep.h"
 
 #include <cstring>
@@ -41,21 +42,7 @@
 
 namespace {
 
-using Word = std::uint32_t;
-
-#define ALWAYS_INLINE inline __attribute__((always_inline))
-
-ALWAYS_INLINE Word load(const unsigned char *p)
-{
-    Word w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-ALWAYS_INLINE void store(unsigned char *p, Word w)
-{
-    std::memcpy(p, &w, sizeof w);
-}
+using namespace aes_block;
 
 // The block is w[0..Nb-1] on entry and the ciphertext on return; after inlining the array
 // lives in registers. `Leading` is the number of extra middle rounds of a longer schedule
@@ -139,13 +126,7 @@ ALWAYS_INLINE void encrypt256(const AESWordTables *tables, const Word *k, Word *
     w[0] = s0; w[1] = s1; w[2] = s2; w[3] = s3; w[4] = s4; w[5] = s5; w[6] = s6; w[7] = s7;
 }
 
-// The words of one block, written out per block length.
-#define EACH4(X) X(0) X(1) X(2) X(3)
-#define EACH6(X) EACH4(X) X(4) X(5)
-#define EACH8(X) EACH6(X) X(6) X(7)
-#define LOAD_WORD(c) w[c] = load(in + 4 * (c));
 #define MASK_WORD(c) w[c] ^= load(in + 4 * (c));
-#define STORE_WORD(c) store(out + 4 * (c), w[c]);
 #define ZERO_WORD(c) w[c] = 0;
 
 // ECB and CBC for one block length. In CBC the chain value stays in w: the ciphertext just
