@@ -76,6 +76,32 @@ void writeWholeFile(const char *path, const Buffer &output)
     stream.write(reinterpret_cast<const char *>(output.data()), std::streamsize(output.size()));
 }
 
+// The data functions' common body: the whole blocks of `in` through AES-128 CBC into `out`.
+// The input is copied before `out` is touched, so both may be the same array. Bytes past the
+// last whole block pass through unchanged, which lets the decrypting twin restore them.
+void transformData(const QByteArray *in, QByteArray *out, const unsigned char *key, bool encrypt)
+{
+    const int n = in->size();
+    const Buffer input(in->constData(), in->constData() + n);
+    Buffer output(input);
+
+    AES aes;
+    prepareAES128(aes);
+    if (encrypt)
+        aes.KeyExpansion(key);
+    else
+        aes.PrepareDecryptionKey(key);
+    if (n / 16 >= 1) {
+        if (encrypt)
+            aes.EncryptBlocks(input.data(), output.data(), std::uint32_t(n / 16), AES::CBC);
+        else
+            aes.DecryptBlocks(input.data(), output.data(), std::uint32_t(n / 16), AES::CBC);
+    }
+
+    out->clear();
+    out->append(reinterpret_cast<const char *>(output.data()), n);
+}
+
 } // namespace
 
 void AES::AESEncryptData(const QByteArray *in, QByteArray *out, const unsigned char *key)
@@ -85,36 +111,13 @@ void AES::AESEncryptData(const QByteArray *in, QByteArray *out, const unsigned c
     qDebug() << "after: " << n;
     qDebug() << "inputsize: " << n;
 
-    // Copied before `out` is touched, so both may be the same array. Bytes past the last whole
-    // block pass through unchanged, which lets the decrypting twin restore them.
-    const Buffer input(in->constData(), in->constData() + n);
-    Buffer output(input);
-
-    AES aes;
-    prepareAES128(aes);
-    aes.KeyExpansion(key);
-    if (n / 16 >= 1)
-        aes.EncryptBlocks(input.data(), output.data(), std::uint32_t(n / 16), CBC);
-
-    out->clear();
-    out->append(reinterpret_cast<const char *>(output.data()), n);
+    transformData(in, out, key, true);
     qDebug() << "outputsize: " << out->size();
 }
 
 void AES::AESDecryptData(const QByteArray *in, QByteArray *out, const unsigned char *key)
 {
-    const int n = in->size();
-    const Buffer input(in->constData(), in->constData() + n);
-    Buffer output(input);
-
-    AES aes;
-    prepareAES128(aes);
-    aes.PrepareDecryptionKey(key);
-    if (n / 16 >= 1)
-        aes.DecryptBlocks(input.data(), output.data(), std::uint32_t(n / 16), CBC);
-
-    out->clear();
-    out->append(reinterpret_cast<const char *>(output.data()), n);
+    transformData(in, out, key, false);
 }
 
 // The file functions log sizes only: the contents may be plaintext and stay out of the log.
