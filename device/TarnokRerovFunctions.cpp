@@ -194,3 +194,21 @@ void TarnokRerovFunctions::ReplaceEEPROMData(const QByteArray &image)
     QMutexLocker locker(&lock);
     EEPROMData = image;
 }
+
+std::optional<QByteArray> TarnokRerovFunctions::TryCopyEEPROMData()
+{
+    if (!lock.try_lock())
+        return std::nullopt;
+    const QByteArray image = EEPROMData;
+    lock.unlock();
+    return image;
+}
+
+bool TarnokRerovFunctions::TryReplaceEEPROMData(const QByteArray &image)
+{
+    if (!lock.try_lock())
+        return false;
+    EEPROMData = image;
+    lock.unlock();
+    return true;
+}

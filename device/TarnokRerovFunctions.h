@@ -46,6 +46,9 @@ public:
     // The image, copied or replaced under the lock.
     QByteArray CopyEEPROMData();
     void ReplaceEEPROMData(const QByteArray &image);
+    // The GUI thread's forms: refused (no value, false) while a transfer holds the device.
+    std::optional<QByteArray> TryCopyEEPROMData();
+    bool TryReplaceEEPROMData(const QByteArray &image);
 
     QRecursiveMutex &deviceLock() { return lock; }
 

@@ -1,17 +1,16 @@
 #include "USB.h"
 
+#include "RemoteProtocol.h"
+
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-// Tried in this order; all three are the remote control.
-const char *const DeviceIds[] = {"VID_7A4F&PID_1007", "VID_3F8D&PID_0004", "VID_7A4F&PID_1001"};
-
 bool isRemoteControl(const QString &hardwareId)
 {
     const QString id = hardwareId.toLower();
-    for (const char *deviceId : DeviceIds)
+    for (const char *deviceId : RemoteProtocol::DeviceIds)
         if (id.contains(QString::fromLatin1(deviceId).toLower()))
             return true;
     return false;
