@@ -16,8 +16,9 @@ void fail(const char *expression, const char *file, int line);
 
 } // namespace AESAssert
 
-// True when the condition holds; otherwise reports its text and gives false.
+// True when the condition holds; otherwise reports its text and gives false. Every report
+// names the source file "AES", whichever of the cipher's files holds the check.
 #define AES_CHECK(condition) \
-    ((condition) ? true : (AESAssert::fail(#condition, __FILE__, __LINE__), false))
+    ((condition) ? true : (AESAssert::fail(#condition, "AES", __LINE__), false))
 
 #endif // AESASSERT_H

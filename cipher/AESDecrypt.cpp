@@ -199,7 +199,7 @@ void AES::DecryptBlocks(const unsigned char *in, unsigned char *out, std::uint32
     if (numBlocks == 0)
         return;
     if (mode != ECB && mode != CBC) {
-        AESAssert::fail("Unknown mode!", __FILE__, __LINE__);
+        AES_CHECK(!"Unknown mode!");
         return;
     }
     if (const BlockRun run = decryptRun(Nb, Nr, mode == CBC))

@@ -198,7 +198,7 @@ void AES::EncryptBlocks(const unsigned char *in, unsigned char *out, std::uint32
     if (numBlocks == 0)
         return;
     if (mode != ECB && mode != CBC) {
-        AESAssert::fail("Unknown mode!", __FILE__, __LINE__);
+        AES_CHECK(!"Unknown mode!");
         return;
     }
     if (const BlockRun run = encryptRun(Nb, Nr, mode == CBC))

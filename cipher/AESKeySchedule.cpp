@@ -16,6 +16,29 @@ bool isCipherLength(int bits)
     return bits == 128 || bits == 192 || bits == 256;
 }
 
+bool isWordCount(int words)
+{
+    return words == 4 || words == 6 || words == 8;
+}
+
+// The rounds table at row Nb and column Nk, both 4, 6 or 8.
+std::int32_t roundsFor(int Nb, int Nk)
+{
+    return AES::RoundsTable[(Nb - 4) / 2 * 3 + (Nk - 4) / 2];
+}
+
+// Only a row and column of the rounds table give a schedule that fits RoundKeys.
+bool inRoundsTable(int Nb, int Nk, int Nr)
+{
+    return isWordCount(Nb) && isWordCount(Nk) && Nr == roundsFor(Nb, Nk);
+}
+
+// One report for sizes that were rejected (all 0) or set by hand to a pair outside the table.
+bool hasScheduleSizes(int Nb, int Nk, int Nr)
+{
+    return AES_CHECK(Nk > 0) && AES_CHECK(inRoundsTable(Nb, Nk, Nr));
+}
+
 // InvMixColumns of one column, row 0 in bits 0-7.
 std::uint32_t invMixColumn(std::uint32_t word)
 {
@@ -45,12 +68,12 @@ void AES::SetBlockAndKeySize(int keyBits, int blockBits)
     }
     Nk = keyBits / 32;
     Nb = blockBits / 32;
-    Nr = RoundsTable[(Nb - 4) / 2 * 3 + (Nk - 4) / 2];
+    Nr = roundsFor(Nb, Nk);
 }
 
 void AES::KeyExpansion(const unsigned char *key)
 {
-    if (!AES_CHECK(Nk > 0))
+    if (!hasScheduleSizes(Nb, Nk, Nr))
         return;
     std::memcpy(RoundKeys, key, 4 * std::size_t(Nk));
     const int words = (Nr + 1) * Nb;
@@ -71,6 +94,8 @@ void AES::PrepareEncryptionKey(const unsigned char *key)
 
 void AES::PrepareDecryptionKey(const unsigned char *key)
 {
+    if (!hasScheduleSizes(Nb, Nk, Nr))
+        return;
     KeyExpansion(key);
     for (int i = Nb; i < Nr * Nb; ++i)
         RoundKeys[i] = invMixColumn(RoundKeys[i]);

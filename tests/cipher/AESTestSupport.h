@@ -5,7 +5,6 @@
 #include "AESAssert.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -63,7 +62,7 @@ public:
 private:
     static void record(const char *expression, const char *file, int)
     {
-        reports().push_back({QString::fromUtf8(expression), QFileInfo(QString::fromUtf8(file)).fileName()});
+        reports().push_back({QString::fromUtf8(expression), QString::fromUtf8(file)});
     }
     AESAssert::Handler previous;
 };

@@ -272,8 +272,8 @@ void TestAESBlocks::unknownModeAssertsAndWritesNothing()
     else
         aes.EncryptBlocks(data(in), data(out), 3, mode);
     QCOMPARE(AssertRecorder::reports().size(), std::size_t(1));
-    QCOMPARE(AssertRecorder::reports()[0].expression, QString("Unknown mode!"));
-    QVERIFY(AssertRecorder::reports()[0].file.startsWith("AES"));
+    QCOMPARE(AssertRecorder::reports()[0].expression, QString("!\"Unknown mode!\""));
+    QCOMPARE(AssertRecorder::reports()[0].file, QString("AES"));
     QCOMPARE(out, QByteArray(48, '\x77'));
 }
 

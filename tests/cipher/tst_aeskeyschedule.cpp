@@ -90,7 +90,8 @@ private slots:
     void expansionMatchesFips();
     void smallKeyWithLargeBlockFillsWholeSchedule();
     void decryptionScheduleLayout();
-    void rejectedSizesAssertAndWriteNothing();
+    void sizesOutsideTheTableAssertAndWriteNothing_data();
+    void sizesOutsideTheTableAssertAndWriteNothing();
 };
 
 void TestAESKeySchedule::sizes_data()
@@ -198,22 +199,59 @@ void TestAESKeySchedule::decryptionScheduleLayout()
     }
 }
 
-void TestAESKeySchedule::rejectedSizesAssertAndWriteNothing()
+void TestAESKeySchedule::sizesOutsideTheTableAssertAndWriteNothing_data()
 {
+    QTest::addColumn<int>("Nb");
+    QTest::addColumn<int>("Nk");
+    QTest::addColumn<int>("Nr");
+    QTest::addColumn<QString>("expression");
+    const QString zeroKey = "Nk > 0";
+    const QString notInTable = "inRoundsTable(Nb, Nk, Nr)";
+    QTest::newRow("rejected sizes, all 0") << 0 << 0 << 0 << zeroKey;
+    QTest::newRow("Nk 0 with a block size") << 4 << 0 << 10 << zeroKey;
+    QTest::newRow("Nk -4") << 4 << -4 << 10 << zeroKey;
+    QTest::newRow("Nb 8 Nk 8 Nr 15, past RoundKeys") << 8 << 8 << 15 << notInTable;
+    QTest::newRow("Nb 4 Nk 4 Nr 11") << 4 << 4 << 11 << notInTable;
+    QTest::newRow("Nb 4 Nk 4 Nr -1") << 4 << 4 << -1 << notInTable;
+    QTest::newRow("Nb 5 Nk 4 Nr 10") << 5 << 4 << 10 << notInTable;
+    QTest::newRow("Nb 0 Nk 4 Nr 10") << 0 << 4 << 10 << notInTable;
+    QTest::newRow("Nb 10 Nk 10 Nr 16") << 10 << 10 << 16 << notInTable;
+    QTest::newRow("Nb 4 Nk 30 Nr 14, key past RoundKeys") << 4 << 30 << 14 << notInTable;
+}
+
+// Sizes that SetBlockAndKeySize rejected, or public members set by hand to a pair that the
+// rounds table never gives: both preparations report it and leave the schedule as it was.
+void TestAESKeySchedule::sizesOutsideTheTableAssertAndWriteNothing()
+{
+    QFETCH(int, Nb);
+    QFETCH(int, Nk);
+    QFETCH(int, Nr);
+    QFETCH(QString, expression);
     AssertRecorder recorder;
     AES aes;
-    aes.SetBlockAndKeySize(100, 128);
+    aes.Nb = Nb;
+    aes.Nk = Nk;
+    aes.Nr = Nr;
     std::fill(std::begin(aes.RoundKeys), std::end(aes.RoundKeys), 0x5a5a5a5au);
-    const QByteArray key = bytes(fipsKey128);
+    const QByteArray key(4 * 32, '\x3c'); // readable for any key length of the rows
+    auto untouched = [&aes] {
+        return std::all_of(std::begin(aes.RoundKeys), std::end(aes.RoundKeys), [](std::uint32_t w) { return w == 0x5a5a5a5au; });
+    };
+
     aes.KeyExpansion(data(key));
     QCOMPARE(AssertRecorder::reports().size(), std::size_t(1));
-    QCOMPARE(AssertRecorder::reports()[0].expression, QString("Nk > 0"));
-    QVERIFY(AssertRecorder::reports()[0].file.startsWith("AES"));
-    QVERIFY(std::all_of(std::begin(aes.RoundKeys), std::end(aes.RoundKeys), [](std::uint32_t w) { return w == 0x5a5a5a5au; }));
+    QCOMPARE(AssertRecorder::reports()[0].expression, expression);
+    QCOMPARE(AssertRecorder::reports()[0].file, QString("AES"));
+    QVERIFY(untouched());
 
     aes.PrepareDecryptionKey(data(key));
     QCOMPARE(AssertRecorder::reports().size(), std::size_t(2));
-    QVERIFY(std::all_of(std::begin(aes.RoundKeys), std::end(aes.RoundKeys), [](std::uint32_t w) { return w == 0x5a5a5a5au; }));
+    QCOMPARE(AssertRecorder::reports()[1].expression, expression);
+    QCOMPARE(AssertRecorder::reports()[1].file, QString("AES"));
+    QVERIFY(untouched());
+    QCOMPARE(aes.Nb, Nb);
+    QCOMPARE(aes.Nk, Nk);
+    QCOMPARE(aes.Nr, Nr);
 }
 
 QTEST_GUILESS_MAIN(TestAESKeySchedule)
