@@ -67,6 +67,10 @@ const Entry Entries[] = {
 
 } // namespace
 
+// What rcc writes for the tree: registration functions without a name suffix.
+int qInitResources();
+int qCleanupResources();
+
 class ResourceTreeTest : public QObject {
     Q_OBJECT
 
@@ -78,6 +82,7 @@ private slots:
     void animation();
     void iconFileHoldsFiveSizes_data();
     void iconFileHoldsFiveSizes();
+    void registrationFunctions();
 };
 
 void ResourceTreeTest::entry_data()
@@ -191,6 +196,22 @@ void ResourceTreeTest::iconFileHoldsFiveSizes()
     const QList<QSize> available = icon.availableSizes();
     for (int side : sides)
         QVERIFY2(available.contains(QSize(side, side)), qPrintable(QString::number(side)));
+}
+
+// The tree is registered before main; its own functions take it out and put it back.
+void ResourceTreeTest::registrationFunctions()
+{
+    const QString icon = RootWithoutSlash + "tarnok.ico";
+    QVERIFY(QFile::exists(icon));
+    // Format version 1 stores no modification times; later formats do.
+    QVERIFY(!QResource(icon).lastModified().isValid());
+
+    QCOMPARE(qCleanupResources(), 1);
+    QVERIFY(!QFile::exists(icon));
+    QCOMPARE(qInitResources(), 1);
+    QVERIFY(QFile::exists(icon));
+    QImageReader reader(icon);
+    QCOMPARE(reader.imageCount(), 5);
 }
 
 QTEST_MAIN(ResourceTreeTest)
