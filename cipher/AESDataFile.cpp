@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QFile>
+#include <QSaveFile>
 #include <QString>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -70,10 +73,28 @@ bool readWholeFile(const char *path, std::ifstream &stream, Buffer &input, std::
     return true;
 }
 
-void writeWholeFile(const char *path, const Buffer &output)
+// Writes `output` to a temporary file beside the one at `path` and renames it over that file
+// only once every byte is written, so a full disk or a size limit leaves the file whole.
+bool replaceFile(const char *path, const Buffer &output)
 {
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char *>(output.data()), std::streamsize(output.size()));
+    QSaveFile file(QFile::decodeName(path));
+    const qint64 size = qint64(output.size());
+    QString error;
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+    } else if (file.write(reinterpret_cast<const char *>(output.data()), size) != size || !file.flush()) {
+        // Flushed apart from the commit: Qt 5.15's commit misses a flush that stopped short and
+        // would rename the cut-off file over the original. Qt keeps no reason for a write cut
+        // short, but errno still holds it.
+        error = qt_error_string(errno);
+        file.cancelWriting();
+    } else if (!file.commit()) {
+        error = file.errorString();
+    } else {
+        return true;
+    }
+    qWarning().noquote() << "could not write" << file.fileName() << "(" + error + "), the file is left as it was";
+    return false;
 }
 
 // The data functions' common body: the whole blocks of `in` through AES-128 CBC into `out`.
@@ -121,6 +142,7 @@ void AES::AESDecryptData(const QByteArray *in, QByteArray *out, const unsigned c
 }
 
 // The file functions log sizes only: the contents may be plaintext and stay out of the log.
+// The output line comes once the file is replaced, so a failed write never logs its size.
 void AES::AESEncryptFile(const char *path)
 {
     std::ifstream stream(path, std::ios::binary);
@@ -141,9 +163,9 @@ void AES::AESEncryptFile(const char *path)
     aes.KeyExpansion(key);
     if (output.size() / 16 >= 1)
         aes.EncryptBlocks(input.data(), output.data(), std::uint32_t(output.size() / 16), CBC);
-    qDebug() << "output: " << qint64(output.size());
 
-    writeWholeFile(path, output);
+    if (replaceFile(path, output))
+        qDebug() << "output: " << qint64(output.size());
 }
 
 void AES::AESDecryptFile(const char *path)
@@ -168,6 +190,6 @@ void AES::AESDecryptFile(const char *path)
     if (output.size() / 16 >= 1)
         aes.DecryptBlocks(input.data(), output.data(), std::uint32_t(output.size() / 16), CBC);
 
-    writeWholeFile(path, output);
-    qDebug() << "output: " << qint64(output.size());
+    if (replaceFile(path, output))
+        qDebug() << "output: " << qint64(output.size());
 }

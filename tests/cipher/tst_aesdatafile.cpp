@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +63,62 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 const QByteArray dataKey = bytes("2b7e151628aed2a6abf7158809cf4f3c");
 
+// As root every file is readable and every folder writable, so what an ordinary user may not
+// do is tried as "nobody", who owns the file under test and may search the folders above it.
+const uid_t nobody = 65534;
+
+bool runningAsRoot()
+{
+    return geteuid() == 0;
+}
+
+void handToNobody(const QString &path)
+{
+    if (runningAsRoot())
+        QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+}
+
+template<typename Call>
+void asOrdinaryUser(Call call)
+{
+    const bool root = runningAsRoot();
+    if (root)
+        QCOMPARE(seteuid(nobody), 0);
+    call();
+    if (root)
+        QCOMPARE(seteuid(0), 0);
+}
+
+void openToSearch(const QString &folder, QFile::Permissions owner)
+{
+    QVERIFY(QFile::setPermissions(folder, owner | QFile::ExeGroup | QFile::ExeOther));
+}
+
+// Lowers the limit on the size of any file this process writes for its lifetime, with the
+// signal that a write past it raises ignored, so the write fails with EFBIG instead.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered = {bytes, previous.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit previous = {};
+    void (*previousHandler)(int) = nullptr;
+};
+
 } // namespace
 
 class TestAESDataFile : public QObject
@@ -77,6 +135,8 @@ private slots:
     void decryptingAnUnevenFileKeepsThePaddedLength();
     void missingPathBecomesEmptyFile();
     void unreadableFileIsLeftAlone();
+    void failedWriteLeavesTheFileWhole_data();
+    void failedWriteLeavesTheFileWhole();
     void fileOfTwoGiBIsRefused();
 
 private:
@@ -193,30 +253,73 @@ void TestAESDataFile::missingPathBecomesEmptyFile()
 }
 
 // A file that exists but cannot be read keeps its contents instead of being rewritten empty.
-// As root every file is readable, so the check runs as "nobody" for the moment of the call.
 void TestAESDataFile::unreadableFileIsLeftAlone()
 {
-    const uid_t nobody = 65534;
-    const bool root = geteuid() == 0;
     QTemporaryDir writable;
-    QVERIFY(QFile::setPermissions(writable.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                       | QFile::ExeGroup | QFile::ExeOther));
+    openToSearch(writable.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = writable.filePath("write-only.bin");
     const QByteArray contents = pattern(40);
     writeFile(path, contents);
-    if (root)
-        QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+    handToNobody(path);
     QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
 
-    if (root)
-        QCOMPARE(seteuid(nobody), 0);
-    AES::AESEncryptFile(QFile::encodeName(path).constData());
-    AES::AESDecryptFile(QFile::encodeName(path).constData());
-    if (root)
-        QCOMPARE(seteuid(0), 0);
+    asOrdinaryUser([&] {
+        AES::AESEncryptFile(QFile::encodeName(path).constData());
+        AES::AESDecryptFile(QFile::encodeName(path).constData());
+    });
 
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(readFile(path), contents);
+}
+
+void TestAESDataFile::failedWriteLeavesTheFileWhole_data()
+{
+    QTest::addColumn<bool>("decrypting");
+    QTest::addColumn<bool>("sizeLimit"); // otherwise the folder has no room for a temporary file
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("encrypt past the file size limit") << false << true << "File too large";
+    QTest::newRow("decrypt past the file size limit") << true << true << "File too large";
+    QTest::newRow("encrypt in a read-only folder") << false << false << "Permission denied";
+    QTest::newRow("decrypt in a read-only folder") << true << false << "Permission denied";
+}
+
+// A write that stops part way, as on a full disk, or cannot start leaves the original byte for
+// byte and no temporary file behind, and the log gives the reason instead of an output size.
+void TestAESDataFile::failedWriteLeavesTheFileWhole()
+{
+    QFETCH(bool, decrypting);
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("plain.bin");
+    const QByteArray contents = pattern(4001);
+    writeFile(path, contents);
+    handToNobody(path);
+    openToSearch(folder.path(), QFile::ReadOwner | QFile::ExeOwner | (sizeLimit ? QFile::WriteOwner : QFile::Permissions()));
+    DebugLines log;
+
+    auto transform = [&] {
+        if (decrypting)
+            AES::AESDecryptFile(QFile::encodeName(path).constData());
+        else
+            AES::AESEncryptFile(QFile::encodeName(path).constData());
+    };
+    if (sizeLimit) {
+        const FileSizeLimit limit(1024);
+        transform();
+    } else {
+        asOrdinaryUser(transform);
+    }
+    openToSearch(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(readFile(path), contents);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList("plain.bin"));
+    const QString header = decrypting ? "output file:  " + path : "output filename:  \"" + path + "\"";
+    QStringList expected = {header, "input:  4001"};
+    if (decrypting)
+        expected << "File size: 4016";
+    expected << "could not write " + path + " (" + reason + "), the file is left as it was";
+    QCOMPARE(DebugLines::lines(), expected);
 }
 
 // Lengths are 32-bit counts: a file of 2 GiB is refused before anything is read or written.
