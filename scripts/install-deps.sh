@@ -7,7 +7,7 @@ packages=(
   qtbase5-dev qtbase5-private-dev qtbase5-dev-tools
   libhidapi-dev
   libssl-dev                 # benchmarks only: the reference cipher
-  binutils-mingw-w64-x86-64  # compiles the Windows resource script
+  g++-mingw-w64-x86-64       # compiles the Windows side and its resource script
   xvfb xauth                 # lets the program start on a machine without a display
 )
 missing=()
