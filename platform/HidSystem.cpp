@@ -1,5 +1,4 @@
 #include "HidSystem.h"
-#include "HidapiHidSystem.h"
 
 #include <atomic>
 
@@ -9,9 +8,13 @@ std::atomic<HidSystem *> installed{nullptr};
 
 HidSystem *HidSystem::current()
 {
-    if (HidSystem *system = installed.load())
-        return system;
-    return &HidapiHidSystem::instance();
+    HidSystem *system = installed.load();
+    // Never fall back to the machine's own devices: a test that forgot to install the simulated
+    // system would reach whatever is plugged in.
+    if (!system)
+        qFatal("No HID system installed: the program installs the machine's own with "
+               "HidSystem::install(&HidapiHidSystem::instance()), a test the simulated one");
+    return system;
 }
 
 HidSystem *HidSystem::install(HidSystem *system)

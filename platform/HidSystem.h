@@ -1,7 +1,7 @@
 #pragma once
 // The HID system beneath our stand-in for the Windows calls: the one seam between the device
-// code and the machine. The program runs on the hidapi backend (HidapiHidSystem); the tests
-// install the simulated system of tests/support/ instead. Quirks of a backend (report ids,
+// code and the machine. `main` installs the Linux backend (HidapiHidSystem); the tests install
+// the simulated system of tests/support/ instead. Quirks of a backend (report ids,
 // path forms) stay inside it: every backend hands out the shapes described here.
 #include <QObject>
 #include <QByteArray>
@@ -38,10 +38,10 @@ public:
 class HidSystem : public QObject {
     Q_OBJECT
 public:
-    // The installed system; the hidapi backend unless a test installed another.
+    // The installed system. Fatal when none is: nothing reaches the machine's devices unasked.
     static HidSystem *current();
-    // Makes `system` the current one and returns the one it replaces (nullptr: the platform's own).
-    // Passing nullptr goes back to the platform's own. Only tests call this.
+    // Makes `system` the current one and returns the one it replaces (nullptr: none). `main`
+    // installs the machine's own once; a test installs its own and puts the previous one back.
     static HidSystem *install(HidSystem *system);
 
     // The present HID interfaces, in the order a search finds them.

@@ -1,47 +1,52 @@
 #pragma once
-// The HID system of a Linux machine, through hidapi's hidraw backend.
+// The HID system of a Linux machine: hidapi lists the hidraw nodes, and we open them ourselves.
 //
-// hid_enumerate walks sysfs for every HID device (about a millisecond each), and the device code
-// searches before every report it writes. So the list of present interfaces is kept, and taken
-// anew only when /dev has seen a hidraw node come or go since the last search: an inotify
-// descriptor on /dev, drained without blocking at each search.
+// The pieces, one file each: HidrawKernel (the calls to the machine, faked in tests),
+// HidrawDirectory (the present nodes, listed anew only after the watched folder changed),
+// HidrawNode (one shared descriptor for each present node, handles with their own report queues)
+// and HidrawArrivals (arrival and removal, from changes in the folder).
 //
-// Arrival and removal: a QFileSystemWatcher on /dev, then a rescan. Each node's ids are remembered
-// when it arrives, since they cannot be read once it is gone.
+// Every call may come from any thread; the signals come from the GUI thread.
 #include "HidSystem.h"
 
 #include <QPointer>
-#include <QStringList>
 
 #include <map>
 #include <mutex>
 
-class QFileSystemWatcher;
+class HidrawArrivals;
+class HidrawDirectory;
+class HidrawKernel;
+class HidrawNode;
+struct PresentNode;
 
 class HidapiHidSystem : public HidSystem {
     Q_OBJECT
 public:
+    // The machine's: its kernel and /dev. Lives to the end of the process.
     static HidapiHidSystem &instance();
+
+    // One over other calls and another folder, for the tests.
+    HidapiHidSystem(HidrawKernel &kernel, const QString &folder);
+    ~HidapiHidSystem() override;
 
     std::vector<HidInterface> presentInterfaces() override;
     std::unique_ptr<HidConnection> open(const QString &path) override;
     void watchArrivalAndRemoval() override;
 
-private:
-    HidapiHidSystem();
-    ~HidapiHidSystem() override;
-
-    bool devChangedSinceLastSearch();
-    std::vector<HidInterface> enumerate();
+    // Looks at the watched folder again and announces what came and went; a change in the
+    // folder calls it (GUI thread).
     void rescanNodes();
 
-    std::mutex mutex;
-    int devWatch = -1; // inotify descriptor, -1 when inotify is not available
-    bool haveList = false;
-    std::vector<HidInterface> interfaces;
+private:
+    std::vector<PresentNode> presentNodes();
+    void forgetNodesNotIn(const std::vector<PresentNode> &present);
 
-    // GUI thread only.
-    QPointer<QFileSystemWatcher> watcher;
-    std::map<QString, HidInterface> announced; // by interface path
-    std::map<QString, int> notYetOpenable;     // path -> rescans waited for its node
+    HidrawKernel &kernel;
+    const std::unique_ptr<HidrawDirectory> directory;
+
+    std::mutex nodesMutex;
+    std::map<QByteArray, std::shared_ptr<HidrawNode>> nodes; // by file; held open while present
+
+    QPointer<HidrawArrivals> arrivals; // GUI thread only
 };

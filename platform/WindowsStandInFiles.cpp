@@ -4,23 +4,10 @@
 #include <QString>
 #include <QThread>
 
-#include <mutex>
-#include <unordered_map>
-
 namespace standin {
 namespace {
 
 thread_local DWORD lastError = ERROR_SUCCESS;
-
-struct Registry {
-    std::mutex mutex;
-    std::unordered_map<HANDLE, std::unique_ptr<KernelObject>> objects;
-};
-Registry &registry()
-{
-    static Registry r;
-    return r;
-}
 
 struct EventObject;
 
@@ -82,41 +69,6 @@ bool runPending(FileObject *file, int timeLimitMs)
 }
 
 } // namespace
-
-HANDLE registerObject(std::unique_ptr<KernelObject> object)
-{
-    HANDLE handle = object.get();
-    std::lock_guard<std::mutex> lock(registry().mutex);
-    registry().objects.emplace(handle, std::move(object));
-    return handle;
-}
-
-KernelObject *lookup(HANDLE handle, KernelObject::Kind kind)
-{
-    std::lock_guard<std::mutex> lock(registry().mutex);
-    auto it = registry().objects.find(handle);
-    if (it == registry().objects.end() || it->second->kind != kind) {
-        lastError = ERROR_INVALID_HANDLE;
-        return nullptr;
-    }
-    return it->second.get();
-}
-
-bool destroyObject(HANDLE handle, KernelObject::Kind kind)
-{
-    std::unique_ptr<KernelObject> object;
-    {
-        std::lock_guard<std::mutex> lock(registry().mutex);
-        auto it = registry().objects.find(handle);
-        if (it == registry().objects.end() || it->second->kind != kind) {
-            lastError = ERROR_INVALID_HANDLE;
-            return false;
-        }
-        object = std::move(it->second);
-        registry().objects.erase(it);
-    }
-    return true; // destroyed here, outside the lock
-}
 
 } // namespace standin
 

@@ -71,7 +71,7 @@ private slots:
     void overlappedReadCompletesOrTimesOutAndCancels();
     void staleHandlesFailWithInvalidHandle();
     void windowsFormsOfTheHidapiNames();
-    void hidapiSearchesAgainOnlyAfterDevChanged();
+    void machineSystemListsInTheWindowsForms();
 };
 
 void TestWindowsStandIn::enumerationEndsWithNoMoreItems()
@@ -294,10 +294,10 @@ void TestWindowsStandIn::windowsFormsOfTheHidapiNames()
     QCOMPARE(HidInterfaceNames::hardwareId(0x7A4F, 0x1007, 0x0100), SimulatedHidSystem::hardwareId(0x7A4F, 0x1007));
 }
 
-void TestWindowsStandIn::hidapiSearchesAgainOnlyAfterDevChanged()
+void TestWindowsStandIn::machineSystemListsInTheWindowsForms()
 {
     // Whatever this machine has plugged in: two searches in a row see the same interfaces, in the
-    // Windows forms, and a path that is not a hidraw node does not open.
+    // Windows forms, and a path that is not a present hidraw node does not open.
     HidapiHidSystem &hidapi = HidapiHidSystem::instance();
     const std::vector<HidInterface> first = hidapi.presentInterfaces();
     const std::vector<HidInterface> second = hidapi.presentInterfaces();
