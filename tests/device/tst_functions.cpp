@@ -118,7 +118,7 @@ void TestFunctions::failedFlagReadThenGoodOne()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(ReplyFault::WrongChecksum, FaultScope(SimulatedRemote::ReadMemory, 0, 1));
+    remote.addFault(ReplyFault::WrongChecksum, FaultScope(RemoteProtocol::ReadMemoryCode, 0, 1));
     TarnokRerovFunctions functions;
 
     QVERIFY(!functions.IdentifyDevice());
@@ -136,7 +136,7 @@ void TestFunctions::accessOnFailingEndsTheTest()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(ReplyFault::StrayStartByte, FaultScope(SimulatedRemote::MemoryAccess, 0, 1));
+    remote.addFault(ReplyFault::StrayStartByte, FaultScope(RemoteProtocol::MemoryAccessCode, 0, 1));
     TarnokRerovFunctions functions;
 
     QVERIFY(!functions.IdentifyDevice());
@@ -159,7 +159,7 @@ void TestFunctions::unparsableIdentifyReplyFails()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(ReplyFault::WrongChecksum, FaultScope(SimulatedRemote::Identify));
+    remote.addFault(ReplyFault::WrongChecksum, FaultScope(RemoteProtocol::IdentifyCode));
     TarnokRerovFunctions functions;
 
     QVERIFY(!functions.IdentifyDevice());
@@ -203,13 +203,13 @@ void TestFunctions::readMemoryWithOnlyTheEcho()
     QCOMPARE(functions.readResult, hex("0102030405060708"));
 
     // Exactly six data bytes: the echo and nothing behind it still counts as a read.
-    remote.addFault(ReplyFault::FewerBytes, FaultScope(SimulatedRemote::ReadMemory, 0, 1, 8));
+    remote.addFault(ReplyFault::FewerBytes, FaultScope(RemoteProtocol::ReadMemoryCode, 0, 1, 8));
     QVERIFY(functions.ReadMemory(0x25, 0x200000, 8));
     QVERIFY(functions.readResult.isEmpty());
 
     // A failed read empties the result too.
     QVERIFY(functions.ReadMemory(0x25, 0x200000, 8));
-    remote.addFault(ReplyFault::WrongChecksum, FaultScope(SimulatedRemote::ReadMemory, 0, 1));
+    remote.addFault(ReplyFault::WrongChecksum, FaultScope(RemoteProtocol::ReadMemoryCode, 0, 1));
     QVERIFY(!functions.ReadMemory(0x25, 0x200000, 8));
     QVERIFY(functions.readResult.isEmpty());
 }

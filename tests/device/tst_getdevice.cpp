@@ -15,7 +15,7 @@ using Remote = SimulatedRemote;
 
 int identifications(const SimulatedRemote &remote)
 {
-    return remote.writtenCodes().count(Remote::Identify);
+    return remote.writtenCodes().count(RemoteProtocol::IdentifyCode);
 }
 
 // Calls the slot the way the timer does, through the meta-object.

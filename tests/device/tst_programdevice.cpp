@@ -22,11 +22,11 @@ QByteArray frameOf(quint16 code, const QByteArray &payload)
     return SimFrame::request(code, payload);
 }
 
-const QByteArray AccessOff = frameOf(Remote::MemoryAccess, QByteArray(1, '\0'));
+const QByteArray AccessOff = frameOf(RemoteProtocol::MemoryAccessCode, QByteArray(1, '\0'));
 
 QByteArray slaveImage()
 {
-    QByteArray image(Remote::ImageSize, '\0');
+    QByteArray image(RemoteProtocol::ImageSize, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char((i * 13 + 5) & 0xFF);
     image.replace(1020, 4, QByteArray(4, '\xFF'));
@@ -35,20 +35,20 @@ QByteArray slaveImage()
 
 quint32 chunkAddress(int chunk)
 {
-    return Remote::ImageAddress + 51 * quint32(chunk);
+    return RemoteProtocol::ImageAddress + 51 * quint32(chunk);
 }
 
 QByteArray writeFrame(const QByteArray &image, int chunk)
 {
     const QByteArray data = image.mid(51 * chunk, 51);
-    return frameOf(Remote::WriteMemory,
-                   SimFrame::memoryReadPayload(Remote::ImageSpace, chunkAddress(chunk), quint8(data.size())) + data);
+    return frameOf(RemoteProtocol::WriteMemoryCode,
+                   SimFrame::memoryReadPayload(RemoteProtocol::ImageSpace, chunkAddress(chunk), quint8(data.size())) + data);
 }
 
 QByteArray readBackFrame(int chunk)
 {
-    return frameOf(Remote::ReadMemory,
-                   SimFrame::memoryReadPayload(Remote::ImageSpace, chunkAddress(chunk), chunk < 20 ? 51 : 4));
+    return frameOf(RemoteProtocol::ReadMemoryCode,
+                   SimFrame::memoryReadPayload(RemoteProtocol::ImageSpace, chunkAddress(chunk), chunk < 20 ? 51 : 4));
 }
 
 struct StatusRecord {
@@ -77,8 +77,8 @@ bool runOnce(ProgramDevice &programmer)
 struct Bench {
     Bench()
     {
-        remote.setImage(QByteArray(Remote::ImageSize, '\0'));
-        functions.EEPROMData = slaveImage();
+        remote.setImage(QByteArray(RemoteProtocol::ImageSize, '\0'));
+        functions.ReplaceEEPROMData(slaveImage());
         programmer.functions = &functions;
     }
     SimulatedHidSystem system;
@@ -127,7 +127,7 @@ void TestProgramDevice::slaveTakesEveryChunk()
     QCOMPARE(frames.last(), AccessOff);
     QVERIFY(!bench.remote.memoryAccess());
     QCOMPARE(messages.texts(), QStringList{"LED is switched on"});
-    QCOMPARE(bench.functions.EEPROMData, slaveImage());
+    QCOMPARE(bench.functions.CopyEEPROMData(), slaveImage());
 }
 
 enum class Spoil { KeepsOldContent, OneByteShort, OnlyEcho, Unanswered, PulledOut };
@@ -153,16 +153,16 @@ void TestProgramDevice::stopsAtTheFirstChunkThatDoesNotReadBackEqual()
 
     Bench bench;
     const int third = 2;
-    const FaultScope atThirdReadBack(Remote::ReadMemory, ReadsBeforeFirstReadBack + third, 1, 1);
+    const FaultScope atThirdReadBack(RemoteProtocol::ReadMemoryCode, ReadsBeforeFirstReadBack + third, 1, 1);
     switch (spoil) {
     case Spoil::KeepsOldContent:
-        bench.remote.keepOldContentFrom(Remote::ImageSpace, chunkAddress(third));
+        bench.remote.keepOldContentFrom(RemoteProtocol::ImageSpace, chunkAddress(third));
         break;
     case Spoil::OneByteShort:
         bench.remote.addFault(ReplyFault::FewerBytes, atThirdReadBack);
         break;
     case Spoil::OnlyEcho:
-        bench.remote.addFault(ReplyFault::FewerBytes, FaultScope(Remote::ReadMemory, atThirdReadBack.skip, 1, 51));
+        bench.remote.addFault(ReplyFault::FewerBytes, FaultScope(RemoteProtocol::ReadMemoryCode, atThirdReadBack.skip, 1, 51));
         break;
     case Spoil::Unanswered:
         bench.remote.addFault(ReplyFault::NoAnswer, atThirdReadBack);
@@ -190,7 +190,7 @@ void TestProgramDevice::stopsAtTheFirstChunkThatDoesNotReadBackEqual()
     QCOMPARE(bench.remote.writtenFrames(), expected);
     QVERIFY(!bench.remote.memoryAccess());
     // The chunks before stay written.
-    QCOMPARE(bench.remote.memory(Remote::ImageSpace, Remote::ImageAddress, 51 * third), slaveImage().left(51 * third));
+    QCOMPARE(bench.remote.memory(RemoteProtocol::ImageSpace, RemoteProtocol::ImageAddress, 51 * third), slaveImage().left(51 * third));
 }
 
 void TestProgramDevice::imageOfAnotherLengthIsRefused_data()
@@ -210,14 +210,14 @@ void TestProgramDevice::imageOfAnotherLengthIsRefused()
     QFETCH(int, length);
 
     Bench bench;
-    bench.functions.EEPROMData = QByteArray(length, '\x5A');
+    bench.functions.ReplaceEEPROMData(QByteArray(length, '\x5A'));
     CapturedMessages messages;
 
     QVERIFY(runOnce(bench.programmer));
 
     QVERIFY(!bench.programmer.success);
     QCOMPARE(bench.remote.writtenFrames(), Frames{});
-    QCOMPARE(bench.remote.image(), QByteArray(Remote::ImageSize, '\0'));
+    QCOMPARE(bench.remote.image(), QByteArray(RemoteProtocol::ImageSize, '\0'));
     QCOMPARE(messages.texts(), QStringList{"Prog not success"});
 }
 
@@ -226,7 +226,7 @@ void TestProgramDevice::nothingSentWithoutARemote()
     SimulatedHidSystem system;
     const QString mouse = system.plugOtherDevice(0x046D, 0xC077);
     TarnokRerovFunctions functions;
-    functions.EEPROMData = slaveImage();
+    functions.ReplaceEEPROMData(slaveImage());
     ProgramDevice programmer;
     programmer.functions = &functions;
     CapturedMessages messages;
@@ -243,12 +243,12 @@ void TestProgramDevice::nothingSentWithoutARemote()
 void TestProgramDevice::runWritesTheImageItCopiedAtItsStart()
 {
     Bench bench;
-    bench.remote.addFault(ReplyFault::NoAnswer, FaultScope(Remote::LedOn, 0, 1));
+    bench.remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::LedOnCode, 0, 1));
     QByteArray loaded = slaveImage();
     std::reverse(loaded.begin(), loaded.end());
 
     bench.programmer.start();
-    QTRY_VERIFY(bench.remote.writtenCodes().contains(Remote::LedOn));
+    QTRY_VERIFY(bench.remote.writtenCodes().contains(RemoteProtocol::LedOnCode));
     bench.functions.ReplaceEEPROMData(loaded);
     QVERIFY(bench.programmer.wait(30000));
 
@@ -276,7 +276,7 @@ void TestProgramDevice::everyRunSignalsStartThenEnd()
     QFETCH(bool, result);
 
     Bench bench;
-    bench.functions.EEPROMData = slaveImage().left(imageLength);
+    bench.functions.ReplaceEEPROMData(slaveImage().left(imageLength));
     StatusRecord record;
     recordStatus(bench.programmer, record);
     QSignalSpy spy(&bench.programmer, &ProgramDevice::write_status);

@@ -22,36 +22,36 @@ QByteArray frameOf(quint16 code, const QByteArray &payload)
 
 Frames identification()
 {
-    return {frameOf(Remote::Identify, QByteArray(1, '\0')), frameOf(Remote::MemoryAccess, QByteArray(1, '\1')),
-            frameOf(Remote::ReadMemory, SimFrame::memoryReadPayload(Remote::FlagSpace, Remote::FlagAddress, 8)),
-            frameOf(Remote::MemoryAccess, QByteArray(1, '\0'))};
+    return {frameOf(RemoteProtocol::IdentifyCode, QByteArray(1, '\0')), frameOf(RemoteProtocol::MemoryAccessCode, QByteArray(1, '\1')),
+            frameOf(RemoteProtocol::ReadMemoryCode, SimFrame::memoryReadPayload(RemoteProtocol::FlagSpace, RemoteProtocol::FlagAddress, 8)),
+            frameOf(RemoteProtocol::MemoryAccessCode, QByteArray(1, '\0'))};
 }
 
 // Every report of a read that gets as far as the second identification, whatever the replies.
 Frames fullReadFrames()
 {
     Frames frames = identification();
-    frames << frameOf(Remote::MemoryAccess, QByteArray(1, '\1')) << frameOf(Remote::LedOn, Remote::LedPayload);
+    frames << frameOf(RemoteProtocol::MemoryAccessCode, QByteArray(1, '\1')) << frameOf(RemoteProtocol::LedOnCode, RemoteProtocol::LedPayload);
     for (int chunk = 0; chunk < ChunkCount; ++chunk) {
         const quint8 count = chunk < 20 ? 51 : 4;
-        frames << frameOf(Remote::ReadMemory,
-                          SimFrame::memoryReadPayload(Remote::ImageSpace, Remote::ImageAddress + 51 * chunk, count));
+        frames << frameOf(RemoteProtocol::ReadMemoryCode,
+                          SimFrame::memoryReadPayload(RemoteProtocol::ImageSpace, RemoteProtocol::ImageAddress + 51 * chunk, count));
     }
-    frames << frameOf(Remote::MemoryAccess, QByteArray(1, '\0'));
+    frames << frameOf(RemoteProtocol::MemoryAccessCode, QByteArray(1, '\0'));
     return frames + identification();
 }
 
 // No byte sits at its neighbour's place by chance; byte 1022 marks a whole read.
 QByteArray masterImage()
 {
-    QByteArray image(Remote::ImageSize, '\0');
+    QByteArray image(RemoteProtocol::ImageSize, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char((i * 31 + 7) & 0xFF);
     image[1022] = char(0xFF);
     return image;
 }
 
-const QByteArray OldImage(Remote::ImageSize, '\x55');
+const QByteArray OldImage(RemoteProtocol::ImageSize, '\x55');
 
 // Each status signal with the value of success at the moment it was emitted.
 struct StatusRecord {
@@ -101,7 +101,7 @@ void TestReadMaster::fullReadStoresTheImageInAddressOrder()
     SimulatedRemote &remote = system.plugRemote();
     setUpRemote(remote);
     TarnokRerovFunctions functions;
-    functions.EEPROMData = OldImage;
+    functions.ReplaceEEPROMData(OldImage);
     ReadMaster master;
     master.functions = &functions;
     CapturedMessages messages;
@@ -109,7 +109,7 @@ void TestReadMaster::fullReadStoresTheImageInAddressOrder()
     QVERIFY(runOnce(master));
 
     QVERIFY(master.success);
-    QCOMPARE(functions.EEPROMData, masterImage());
+    QCOMPARE(functions.CopyEEPROMData(), masterImage());
     const Frames frames = remote.writtenFrames();
     QCOMPARE(frames, fullReadFrames());
     QCOMPARE(frames.at(6), QByteArray::fromHex("020612002200 00F00033BB03"));
@@ -146,29 +146,29 @@ void TestReadMaster::failedReadEmptiesTheImage()
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
     setUpRemote(remote);
-    const FaultScope atChunk(Remote::ReadMemory, ReadsBeforeFirstChunk + chunk, 1, 1);
+    const FaultScope atChunk(RemoteProtocol::ReadMemoryCode, ReadsBeforeFirstChunk + chunk, 1, 1);
     switch (spoil) {
     case Spoil::ByteAt1022:
-        remote.setMemory(Remote::ImageSpace, Remote::ImageAddress + 1022, QByteArray(1, '\xFE'));
+        remote.setMemory(RemoteProtocol::ImageSpace, RemoteProtocol::ImageAddress + 1022, QByteArray(1, '\xFE'));
         break;
     case Spoil::NoAnswer:
         remote.addFault(ReplyFault::NoAnswer, atChunk);
         break;
     case Spoil::OnlyEcho:
-        remote.addFault(ReplyFault::FewerBytes, FaultScope(Remote::ReadMemory, atChunk.skip, 1, 51));
+        remote.addFault(ReplyFault::FewerBytes, FaultScope(RemoteProtocol::ReadMemoryCode, atChunk.skip, 1, 51));
         break;
     case Spoil::OneByteShort:
         remote.addFault(ReplyFault::FewerBytes, atChunk);
         break;
     case Spoil::MoreBytes:
-        remote.addFault(ReplyFault::MoreBytes, FaultScope(Remote::ReadMemory, atChunk.skip, 1, 2));
+        remote.addFault(ReplyFault::MoreBytes, FaultScope(RemoteProtocol::ReadMemoryCode, atChunk.skip, 1, 2));
         break;
     case Spoil::WrongChecksum:
         remote.addFault(ReplyFault::WrongChecksum, atChunk);
         break;
     }
     TarnokRerovFunctions functions;
-    functions.EEPROMData = OldImage;
+    functions.ReplaceEEPROMData(OldImage);
     ReadMaster master;
     master.functions = &functions;
     CapturedMessages messages;
@@ -176,7 +176,7 @@ void TestReadMaster::failedReadEmptiesTheImage()
     QVERIFY(runOnce(master));
 
     QVERIFY(!master.success);
-    QVERIFY(functions.EEPROMData.isEmpty());
+    QVERIFY(functions.CopyEEPROMData().isEmpty());
     // Every chunk is still asked for at its own address, and memory access goes off again.
     QCOMPARE(remote.writtenFrames(), fullReadFrames());
     QVERIFY(!remote.memoryAccess());
@@ -192,7 +192,7 @@ void TestReadMaster::remotePulledOutAfterTheLastChunk()
     const int reportsUpToAccessOff = fullReadFrames().size() - identification().size();
     remote.pullOutAfterReports(reportsUpToAccessOff);
     TarnokRerovFunctions functions;
-    functions.EEPROMData = OldImage;
+    functions.ReplaceEEPROMData(OldImage);
     ReadMaster master;
     master.functions = &functions;
     CapturedMessages messages;
@@ -200,7 +200,7 @@ void TestReadMaster::remotePulledOutAfterTheLastChunk()
     QVERIFY(runOnce(master));
 
     QVERIFY(!master.success);
-    QVERIFY(functions.EEPROMData.isEmpty());
+    QVERIFY(functions.CopyEEPROMData().isEmpty());
     QCOMPARE(remote.writtenFrames(), fullReadFrames().mid(0, reportsUpToAccessOff));
     QCOMPARE(messages.textsBesidesLed(), QStringList{"Device disconnect:"});
 }
@@ -213,7 +213,7 @@ void TestReadMaster::nothingReadWithoutAUsableRemote_data()
     QTest::newRow("only a mouse plugged in") << false << Frames{};
     QTest::newRow("a remote of another kind")
         << true
-        << Frames{frameOf(Remote::Identify, QByteArray(1, '\0')), frameOf(Remote::MemoryAccess, QByteArray(1, '\0'))};
+        << Frames{frameOf(RemoteProtocol::IdentifyCode, QByteArray(1, '\0')), frameOf(RemoteProtocol::MemoryAccessCode, QByteArray(1, '\0'))};
 }
 
 void TestReadMaster::nothingReadWithoutAUsableRemote()
@@ -229,7 +229,7 @@ void TestReadMaster::nothingReadWithoutAUsableRemote()
         remote->setKindWord(0x2040);
     }
     TarnokRerovFunctions functions;
-    functions.EEPROMData = OldImage;
+    functions.ReplaceEEPROMData(OldImage);
     ReadMaster master;
     master.functions = &functions;
     CapturedMessages messages;
@@ -237,7 +237,7 @@ void TestReadMaster::nothingReadWithoutAUsableRemote()
     QVERIFY(runOnce(master));
 
     QVERIFY(!master.success);
-    QCOMPARE(functions.EEPROMData, OldImage);
+    QCOMPARE(functions.CopyEEPROMData(), OldImage);
     QCOMPARE(messages.texts(), QStringList{});
     QCOMPARE(system.reportsWrittenTo(mouse), Frames{});
     if (remote)
@@ -287,7 +287,7 @@ void TestReadMaster::pollsDuringTheReadAreSkipped()
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
     setUpRemote(remote);
-    remote.addFault(ReplyFault::NoAnswer, FaultScope(Remote::ReadMemory, ReadsBeforeFirstChunk + 5, 1));
+    remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::ReadMemoryCode, ReadsBeforeFirstChunk + 5, 1));
     TarnokRerovFunctions functions;
     ReadMaster master;
     master.functions = &functions;
@@ -295,7 +295,7 @@ void TestReadMaster::pollsDuringTheReadAreSkipped()
     QSignalSpy started(&master, &ReadMaster::Read_Status);
 
     master.start();
-    QTRY_VERIFY(remote.writtenCodes().contains(Remote::LedOn));
+    QTRY_VERIFY(remote.writtenCodes().contains(RemoteProtocol::LedOnCode));
     int skipped = 0;
     while (!master.isFinished()) {
         if (!functions.TryIdentifyDevice())

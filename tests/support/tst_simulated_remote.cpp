@@ -49,7 +49,7 @@ QByteArray identificationRecord(quint32 kindWord)
 
 QByteArray readRequest(quint8 space, quint32 address, quint8 count)
 {
-    return SimFrame::request(SimulatedRemote::ReadMemory, SimFrame::memoryReadPayload(space, address, count));
+    return SimFrame::request(RemoteProtocol::ReadMemoryCode, SimFrame::memoryReadPayload(space, address, count));
 }
 
 } // namespace
@@ -81,7 +81,7 @@ void TestSimulatedRemote::answersByteForByte_data()
     QTest::newRow("identify") << false << Identify << SimFrame::reply(0x02, identificationRecord(0x2020));
     QTest::newRow("status request") << false << Status << QByteArray::fromHex("0201003412785603");
     QTest::newRow("memory access on") << false << AccessOn << QByteArray::fromHex("0200 1e00 41 03");
-    QTest::newRow("LED on") << false << SimFrame::request(0x51, SimulatedRemote::LedPayload)
+    QTest::newRow("LED on") << false << SimFrame::request(0x51, RemoteProtocol::LedPayload)
                             << QByteArray::fromHex("020051004103");
     QTest::newRow("read flag block") << true << ReadFlags
                                      << QByteArray::fromHex("020e12004125000020000801000000000000 00b203");
@@ -209,7 +209,7 @@ void TestSimulatedRemote::faultScopeSkipsThenCounts()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(ReplyFault::NoAnswer, FaultScope(SimulatedRemote::Identify, 1, 2));
+    remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::IdentifyCode, 1, 2));
     Host host(system, remote.path());
     QVERIFY(!host.exchange(Identify).isEmpty());
     QVERIFY(!host.exchange(AccessOn).isEmpty()); // other codes do not count
@@ -248,7 +248,7 @@ void TestSimulatedRemote::noticesInterleavedExchanges()
     QCOMPARE(remote.interleavedRequests(), 1);
 
     // An unanswered request leaves nothing unread.
-    remote.addFault(ReplyFault::NoAnswer, FaultScope(SimulatedRemote::Identify, 0, 1));
+    remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::IdentifyCode, 0, 1));
     first.read();
     QVERIFY(first.write(Identify));
     QVERIFY(second.write(AccessOn));
