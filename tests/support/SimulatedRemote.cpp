@@ -310,6 +310,8 @@ std::vector<QByteArray> SimulatedRemote::take(const QByteArray &report)
         return {};
 
     QByteArray frame = status ? StatusReply : answer(request, fault);
+    if (fault && fault->fault == ReplyFault::ReplyLost)
+        return {};
     if (fault && fault->fault == ReplyFault::WrongChecksum && !status && static_cast<quint8>(frame.at(1)) > 0)
         frame[frame.size() - 2] = static_cast<char>(frame.at(frame.size() - 2) ^ 0x5A);
     if (fault && fault->fault == ReplyFault::StrayStartByte)

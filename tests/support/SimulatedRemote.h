@@ -35,6 +35,7 @@
 
 enum class ReplyFault {
     NoAnswer,       // no reply: the host's read runs into its time limit
+    ReplyLost,      // the request is carried out, but its reply never comes
     WrongChecksum,  // the checksum byte of a reply with data is wrong
     StrayStartByte, // a stray 0x02 in front of the reply frame
     FewerBytes,     // a memory read answers `bytes` fewer memory bytes than asked (echo kept)
