@@ -1,7 +1,9 @@
 #pragma once
 // What the two worker tests share: the requests of an identification, a run, the status
 // signals of runs, and a run held at the remote while the GUI thread's calls are made.
+#include "CapturedMessages.h"
 #include "DeviceHeld.h"
+#include "ReadWaits.h"
 #include "RemoteProtocol.h"
 #include "SimulatedRemote.h"
 
@@ -33,6 +35,29 @@ bool runOnce(Worker &worker)
 {
     worker.start();
     return worker.wait(30000);
+}
+
+// One run against a remote that answers the first `answered` requests and then nothing more.
+struct SilentRun {
+    bool success = true;
+    QStringList messages;
+    int unanswered = 0; // requests that got no reply
+    int waits = 0;      // bounded reads that ran into their limit (boundedWaits)
+};
+
+template <typename Worker>
+SilentRun runAgainstASilentRemote(Worker &worker, SimulatedRemote &remote, int answered)
+{
+    remote.addFault(ReplyFault::NoAnswer, FaultScope(FaultScope::AnyCode, answered));
+    CapturedMessages messages;
+    SilentRun run;
+    if (!runOnce(worker))
+        return run;
+    run.success = worker.success;
+    run.messages = messages.texts();
+    run.unanswered = remote.writtenReports().size() - answered;
+    run.waits = boundedWaits(remote);
+    return run;
 }
 
 // Each status signal with the value of success at the moment it was emitted, and each result.

@@ -24,6 +24,28 @@ quint64 getNumber(ByteReader &reader, int size)
     }
 }
 
+// Reads count bytes with the named operation: what getBytes or getBytesRaw gave (copied), what
+// the destination of read holds afterwards (EE EE EE EE before), nothing for skip.
+QByteArray readWith(ByteReader &reader, const QString &operation, int count)
+{
+    if (operation == "getBytes")
+        return reader.getBytes(count);
+    if (operation == "getBytesRaw") {
+        const QByteArray raw = reader.getBytesRaw(count);
+        return raw.size() < 0 ? QByteArray("a negative size") : QByteArray(raw.constData(), raw.size());
+    }
+    if (operation == "read") {
+        char destination[4];
+        std::memset(destination, 0xEE, sizeof destination);
+        reader.read(destination, count);
+        return QByteArray(destination, 4);
+    }
+    reader.skip(count);
+    return {};
+}
+
+const QByteArray Untouched(4, '\xEE');
+
 } // namespace
 
 class ByteReaderTest : public QObject
@@ -160,21 +182,12 @@ void ByteReaderTest::shortReadsGiveZerosAndOverflow()
 
     ByteReader reader(bytes, 0);
     reader.setDirection(direction);
-    if (read == "number") {
+    if (read == "number")
         QCOMPARE(getNumber(reader, count), quint64(0));
-    } else if (read == "getBytes") {
-        QCOMPARE(reader.getBytes(count), QByteArray(count, '\0'));
-    } else if (read == "getBytesRaw") {
-        const QByteArray raw = reader.getBytesRaw(count);
-        QCOMPARE(raw, QByteArray(count, '\0'));
-    } else if (read == "read") {
-        char destination[4];
-        std::memset(destination, 0xEE, sizeof destination);
-        reader.read(destination, count);
-        QCOMPARE(QByteArray(destination, 4), QByteArray(4, '\xEE'));
-    } else {
-        reader.skip(count);
-    }
+    else if (read.startsWith("getBytes"))
+        QCOMPARE(readWith(reader, read, count), QByteArray(count, '\0'));
+    else
+        QCOMPARE(readWith(reader, read, count), read == "read" ? Untouched : QByteArray());
 
     QVERIFY(reader.overflowed());
     QVERIFY(reader.atEnd());
@@ -212,19 +225,7 @@ void ByteReaderTest::negativeCountsReadNothing()
     reader.getByte();
     reader.setDirection(direction);
 
-    if (read == "getBytes") {
-        QCOMPARE(reader.getBytes(count), QByteArray());
-    } else if (read == "getBytesRaw") {
-        const QByteArray raw = reader.getBytesRaw(count);
-        QCOMPARE(raw.size(), 0);
-    } else if (read == "read") {
-        char destination[4];
-        std::memset(destination, 0xEE, sizeof destination);
-        reader.read(destination, count);
-        QCOMPARE(QByteArray(destination, 4), QByteArray(4, '\xEE'));
-    } else {
-        reader.skip(count);
-    }
+    QCOMPARE(readWith(reader, read, count), read == "read" ? Untouched : QByteArray());
 
     QVERIFY(!reader.overflowed());
     QCOMPARE(reader.getRemaining().toHex(' '), QByteArray("02 03 04 05"));

@@ -292,14 +292,11 @@ void TestProgramDevice::silentRemoteEndsTheRun()
     QFETCH(QStringList, messages);
 
     Bench bench;
-    bench.remote.addFault(ReplyFault::NoAnswer, FaultScope(FaultScope::AnyCode, answered));
-    CapturedMessages captured;
+    const SilentRun run = runAgainstASilentRemote(bench.programmer, bench.remote, answered);
 
-    QVERIFY(runOnce(bench.programmer));
-
-    QVERIFY(!bench.programmer.success);
-    QCOMPARE(captured.texts(), messages);
-    QCOMPARE(boundedWaits(bench.remote), bench.remote.writtenReports().size() - answered);
+    QVERIFY(!run.success);
+    QCOMPARE(run.messages, messages);
+    QCOMPARE(run.waits, run.unanswered);
 }
 
 // A file loaded while a run is under way changes only the next run. The remote holds the run

@@ -227,15 +227,12 @@ void TestReadMaster::silentRemoteEndsTheRead()
     QFETCH(QStringList, messages);
 
     Bench bench;
-    bench.remote.addFault(ReplyFault::NoAnswer, FaultScope(FaultScope::AnyCode, answered));
-    CapturedMessages captured;
+    const SilentRun run = runAgainstASilentRemote(bench.master, bench.remote, answered);
 
-    QVERIFY(runOnce(bench.master));
-
-    QVERIFY(!bench.master.success);
+    QVERIFY(!run.success);
+    QCOMPARE(run.messages, messages);
+    QCOMPARE(run.waits, run.unanswered);
     QCOMPARE(bench.functions.CopyEEPROMData(), imageAfter);
-    QCOMPARE(captured.texts(), messages);
-    QCOMPARE(boundedWaits(bench.remote), bench.remote.writtenReports().size() - answered);
 }
 
 void TestReadMaster::everyRunSignalsStartThenEnd_data()
