@@ -4,6 +4,7 @@
 #include "GetDevice.h"
 #include "TarnokRerovFunctions.h"
 
+#include <QMutexLocker>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStringList>

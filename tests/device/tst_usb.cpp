@@ -1,4 +1,5 @@
 // The HID transport on the simulated HID system.
+#include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
 #include "USB.h"
 
@@ -191,12 +192,7 @@ void TestUsb::silentRemoteFailsTheReadAfterOneBoundedWait()
     QVERIFY(!usb.ReadReport(report));
     QCOMPARE(report.size(), SimFrame::ReportSize);
     // It waited once, within the bound, and then gave up.
-    int waits = 0;
-    for (const SimulatedRead &read : remote.reads()) {
-        QVERIFY(read.timeLimitMs >= 0 && read.timeLimitMs <= int(USB::ReadTimeLimitMs));
-        waits += read.timedOut;
-    }
-    QCOMPARE(waits, 1);
+    QCOMPARE(boundedWaits(remote), 1);
 
     // The handles stay usable: the next reply is read as usual.
     remote.clearFaults();
