@@ -18,9 +18,9 @@ void ByteReader::setDirection(int newDirection)
 void ByteReader::setByteOrder(int order)
 {
     byteOrder = order;
-    if (order == 0)
+    if (order == ByteOrder::BigEndian)
         swapBytes = true;
-    else if (order == 1)
+    else if (order == ByteOrder::LittleEndian)
         swapBytes = false;
 }
 
@@ -116,17 +116,21 @@ quint64 ByteReader::getUInt64()
 
 QByteArray ByteReader::getBytes(int count)
 {
+    if (count < 0)
+        return {};
     const qint64 from = take(count);
     if (from < 0)
-        return QByteArray(qMax(count, 0), '\0');
+        return QByteArray(count, '\0');
     return data.mid(int(from), count);
 }
 
 QByteArray ByteReader::getBytesRaw(int count)
 {
+    if (count < 0)
+        return {};
     const qint64 from = take(count);
     if (from < 0)
-        return QByteArray(qMax(count, 0), '\0');
+        return QByteArray(count, '\0');
     return QByteArray::fromRawData(data.constData() + from, count);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ByteOrder.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -10,6 +12,10 @@
 //
 // Every read consumes what it asked for, even when fewer bytes remain; such a short read
 // copies nothing (numbers read 0, byte arrays are zeros) and leaves the reader overflowed.
+// A negative count reads and consumes nothing (byte arrays are empty).
+//
+// The program reads only the remote's kind word with it (getUInt32); the rest is part of the
+// reader's interface.
 class ByteReader
 {
 public:

@@ -1,6 +1,14 @@
 #include "ByteWriter.h"
 
 #include <cstring>
+#include <limits>
+
+namespace {
+
+// The most bytes a QByteArray can be asked to hold.
+constexpr qint64 MaxArraySize = std::numeric_limits<int>::max();
+
+} // namespace
 
 ByteWriter::ByteWriter(QByteArray *buffer, int byteOrder, bool growable)
     : buffer(buffer), growable(growable), ownsBuffer(false)
@@ -25,9 +33,9 @@ ByteWriter::~ByteWriter()
 void ByteWriter::setByteOrder(int order)
 {
     byteOrder = order;
-    if (order == 0)
+    if (order == ByteOrder::BigEndian)
         swapBytes = true;
-    else if (order == 1)
+    else if (order == ByteOrder::LittleEndian)
         swapBytes = false;
 }
 
@@ -56,10 +64,10 @@ bool ByteWriter::makeRoom(qint64 count)
 {
     if (cursor + count <= end())
         return true;
-    if (!growable)
+    if (!growable || cursor + count > MaxArraySize)
         return false;
     buffer->resize(int(cursor + count));
-    // Checked again: a size beyond what QByteArray can hold must not turn into a stray write.
+    // Checked again: a size the allocator could not give must not turn into a stray write.
     return cursor + count <= end();
 }
 
@@ -119,7 +127,8 @@ void ByteWriter::putBytesTerminated(const QByteArray &bytes, quint8 terminator)
 
 void ByteWriter::allocate(quint32 count)
 {
-    if (end() - cursor < qint64(count)) {
+    // A size that no QByteArray can have would wrap round and shrink the caller's array.
+    if (end() - cursor < qint64(count) && cursor + count <= MaxArraySize) {
         const int oldSize = buffer->size();
         buffer->resize(int(cursor + count));
         // QByteArray leaves new bytes uninitialised; nobody should find old heap contents there.

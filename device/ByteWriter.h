@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ByteOrder.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -17,26 +19,28 @@ class ByteWriter
 public:
     // Writes into the caller's array from its first byte; the array stays the caller's.
     ByteWriter(QByteArray *buffer, int byteOrder, bool growable);
-    // Writes into an empty array of its own.
-    ByteWriter(int byteOrder, bool growable);
     ~ByteWriter();
 
     ByteWriter(const ByteWriter &) = delete;
     ByteWriter &operator=(const ByteWriter &) = delete;
 
     void putByte(quint8 value);
-    void putUInt16(quint16 value);
     void putUInt32(quint32 value);
+
+    // The rest is part of the writer's interface; nothing in the program calls it.
+    // Writes into an empty array of its own.
+    ByteWriter(int byteOrder, bool growable);
+    void putUInt16(quint16 value);
     void putUInt64(quint64 value);
     // The bytes in their stored order; no byte-order change.
     void putBytes(const QByteArray &bytes);
     // putBytes, then the terminator when there is still room for it.
     void putBytesTerminated(const QByteArray &bytes, quint8 terminator);
     // Makes the array reach at least count bytes past the cursor (new bytes are 0), then
-    // switches growth off. The cursor does not move.
+    // switches growth off. The cursor does not move. A count that no array can hold (cursor
+    // plus count past 2^31 - 1) is refused: the array stays as it was, growth goes off all the same.
     void allocate(quint32 count);
     void setByteOrder(int order);
-
     bool atEnd() const;
     bool overflowed() const;
     int position() const;

@@ -1,5 +1,9 @@
 #include "Frame.h"
 
+#include "RemoteProtocol.h"
+
+using namespace RemoteProtocol;
+
 namespace {
 
 // Offsets inside a reply frame, counted from its start byte.
@@ -29,14 +33,14 @@ void BuildFrame(const Command &command, QByteArray &frame)
     const QByteArray payload = command.data;
     frame.clear();
     frame.reserve(payload.size() + 6);
-    frame.append(char(FrameByte::Start));
+    frame.append(char(FrameStart));
     frame.append(char(quint8(payload.size())));
     frame.append(char(quint8(command.code)));
     frame.append(char(quint8(command.code >> 8)));
     frame.append(payload);
     if (!payload.isEmpty())
         frame.append(char(FrameChecksum(payload.constData(), payload.size())));
-    frame.append(char(FrameByte::End));
+    frame.append(char(FrameEnd));
 }
 
 bool ParseFrame(const QByteArray &received, Command &command)
@@ -45,7 +49,7 @@ bool ParseFrame(const QByteArray &received, Command &command)
     const QByteArray report = received;
     command.data.clear();
 
-    const int start = report.indexOf(char(FrameByte::Start));
+    const int start = report.indexOf(char(FrameStart));
     if (start < 0)
         return false;
     const int available = report.size() - start;
@@ -55,7 +59,7 @@ bool ParseFrame(const QByteArray &received, Command &command)
     command.code = quint16(byteAt(report, start + CodeOffset)
                            | (byteAt(report, start + CodeOffset + 1) << 8));
 
-    if (available <= MarkerOffset || byteAt(report, start + MarkerOffset) != FrameByte::ReplyMarker)
+    if (available <= MarkerOffset || byteAt(report, start + MarkerOffset) != ReplyMarker)
         return false;
 
     const int length = byteAt(report, start + LengthOffset);
@@ -71,13 +75,13 @@ bool ParseFrame(const QByteArray &received, Command &command)
             return false;
         ++next;
     }
-    return byteAt(report, next) == FrameByte::End;
+    return byteAt(report, next) == FrameEnd;
 }
 
 bool ParseStatusReply(const QByteArray &report)
 {
-    const int start = report.indexOf(char(FrameByte::Start));
+    const int start = report.indexOf(char(FrameStart));
     if (start < 0 || report.size() - start < StatusReplySize)
         return false;
-    return byteAt(report, start + StatusReplySize - 1) == FrameByte::End;
+    return byteAt(report, start + StatusReplySize - 1) == FrameEnd;
 }

@@ -5,22 +5,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// The framing of the remote control's commands and replies:
-//   request  02 N codeLo codeHi payload[N] checksum 03       (no checksum byte when N = 0)
-//   reply    02 N codeLo codeHi 41 data[N] checksum 03       (no checksum byte when N = 0)
-// The status exchange is not framed: a single byte 0x16 goes out, and the reply is
-// 02, six status bytes, 03.
-namespace FrameByte {
-constexpr quint8 Start = 0x02;
-constexpr quint8 End = 0x03;
-constexpr quint8 ReplyMarker = 0x41;
-constexpr quint8 StatusRequest = 0x16;
-}
-
-// The output report carries the frame behind its report id, so a longer frame cannot go out.
-constexpr int MaxRequestFrameSize = 64;
-// 02, six status bytes, 03.
-constexpr int StatusReplySize = 8;
+// The framing of the remote control's commands and replies (the layout is in RemoteProtocol.h).
 
 // Empties frame and fills it with the request frame for command.
 void BuildFrame(const Command &command, QByteArray &frame);

@@ -1,13 +1,14 @@
 #include "ProgramDevice.h"
 
 #include "CommandExchange.h"
-#include "ImageChunks.h"
+#include "MemoryPayload.h"
+#include "RemoteProtocol.h"
 #include "TarnokRerovFunctions.h"
 
 #include <QDebug>
 #include <QMutexLocker>
 
-using namespace ImageChunks;
+using namespace RemoteProtocol;
 
 ProgramDevice::ProgramDevice() = default;
 
@@ -15,14 +16,19 @@ void ProgramDevice::run()
 {
     success = false;
     emit write_status(true);
-    const QByteArray image = functions->CopyEEPROMData();
-    success = WriteToEEPROM(Space, Address, image);
+    {
+        // One hold of the device from the copy of the image to the end of the transfer: no
+        // poll switches memory access off between the chunks, and a file loaded meanwhile
+        // changes only the next run.
+        QMutexLocker locker(&functions->deviceLock());
+        success = WriteToEEPROM(ImageSpace, ImageAddress, functions->CopyEEPROMData());
+    }
     emit write_status(false);
 }
 
 bool ProgramDevice::ReadBack(unsigned char space, unsigned long address, unsigned char count)
 {
-    Command command{ReadMemoryCode, memoryPayload(space, quint32(address), count)};
+    Command command{ReadMemoryCode, MemoryPayload(space, quint32(address), count)};
     if (!ExchangeCommand(usb, command))
         return false;
     verifyData.append(command.data);
@@ -36,9 +42,6 @@ bool ProgramDevice::WriteToEEPROM(unsigned char space, unsigned long address, QB
         qDebug() << "Prog not success";
         return false;
     }
-    // The whole transfer holds the device, so that no poll switches memory access off
-    // between the chunks.
-    QMutexLocker locker(&functions->deviceLock());
     if (!usb.OpenDevice())
         return false;
     if (!functions->IdentifyDevice())
@@ -50,7 +53,7 @@ bool ProgramDevice::WriteToEEPROM(unsigned char space, unsigned long address, QB
         verifyData.clear();
         const int n = qMin(ChunkSize, data.size() - position);
         const bool last = position + n == data.size();
-        const QByteArray payload = memoryPayload(space, quint32(address), quint8(n)) + data.mid(position, n);
+        const QByteArray payload = MemoryPayload(space, quint32(address), quint8(n)) + data.mid(position, n);
 
         // The reply to the write is not judged: the read-back decides.
         Command write{WriteMemoryCode, payload};

@@ -2,13 +2,14 @@
 
 #include "ByteWriter.h"
 #include "CommandExchange.h"
-#include "ImageChunks.h"
+#include "MemoryPayload.h"
+#include "RemoteProtocol.h"
 #include "TarnokRerovFunctions.h"
 
 #include <QDebug>
 #include <QMutexLocker>
 
-using namespace ImageChunks;
+using namespace RemoteProtocol;
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr char FillByte = 0x01;
 // An image that was read whole ends in an erased byte here.
 constexpr int CheckOffset = 1022;
 constexpr quint8 CheckValue = 0xFF;
-constexpr int LittleEndian = 1;
 
 } // namespace
 
@@ -32,7 +32,7 @@ void ReadMaster::run()
 
 bool ReadMaster::ReadChunk(quint32 address, quint8 count, ByteWriter &writer)
 {
-    const QByteArray request = memoryPayload(Space, address, count);
+    const QByteArray request = MemoryPayload(ImageSpace, address, count);
     Command command{ReadMemoryCode, request};
     if (!ExchangeCommand(usb, command))
         return false;
@@ -58,19 +58,19 @@ bool ReadMaster::ReadFromEEPROM()
     QByteArray buffer(ImageSize, FillByte);
     bool everyChunkRead = true;
     {
-        ByteWriter writer(&buffer, LittleEndian, false);
+        ByteWriter writer(&buffer, ByteOrder::LittleEndian, false);
         functions->SetMemoryAccess(true);
         functions->Free_Set();
         // Every chunk is requested at its own address, even after one has failed.
         for (int offset = 0; offset < ImageSize; offset += ChunkSize) {
             const int size = qMin(ChunkSize, ImageSize - offset);
-            if (!ReadChunk(Address + quint32(offset), quint8(size), writer))
+            if (!ReadChunk(ImageAddress + quint32(offset), quint8(size), writer))
                 everyChunkRead = false;
         }
         functions->SetMemoryAccess(false);
     }
 
-    functions->EEPROMData.clear();
+    functions->ReplaceEEPROMData(QByteArray());
     if (!functions->IdentifyDevice()) {
         qDebug() << "Device disconnect:";
         return false;
@@ -79,6 +79,6 @@ bool ReadMaster::ReadFromEEPROM()
         qDebug() << "Read Error:";
         return false;
     }
-    functions->EEPROMData = buffer;
+    functions->ReplaceEEPROMData(buffer);
     return true;
 }

@@ -1,42 +1,16 @@
 #include "TarnokRerovFunctions.h"
 
+#include "ByteReader.h"
+#include "ByteWriter.h"
 #include "CommandExchange.h"
 #include "Frame.h"
-#include "ImageChunks.h"
+#include "MemoryPayload.h"
+#include "RemoteProtocol.h"
 
 #include <QDebug>
 #include <QMutexLocker>
 
-namespace {
-
-constexpr quint16 IdentifyCode = 0x02;
-constexpr quint16 MemoryTwoWordsCode = 0x10;
-constexpr quint16 MemoryAccessCode = 0x1E;
-constexpr quint16 LedOnCode = 0x51;
-constexpr char StatusRequest = 0x16;
-
-// The device-kind test: the kind word at bytes 12..15 of the identification record, and the
-// flag block whose first byte must be 1.
-constexpr int KindWordOffset = 12;
-constexpr quint32 KindWordMask = 0xFFFFFFE0;
-constexpr quint32 KindWordFamily = 0x2020;
-constexpr quint8 FlagSpace = 0x25;
-constexpr quint32 FlagAddress = 0x200000;
-constexpr quint8 FlagSize = 8;
-
-// The LED command's fixed payload, as the remote expects it.
-QByteArray ledOnPayload()
-{
-    return QByteArray::fromHex("0500380E00946E00030E008B6E000000");
-}
-
-void appendLittleEndian32(QByteArray &bytes, quint32 value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.append(char((value >> shift) & 0xFF));
-}
-
-} // namespace
+using namespace RemoteProtocol;
 
 TarnokRerovFunctions::TarnokRerovFunctions(QObject *parent)
     : QObject(parent)
@@ -83,26 +57,28 @@ bool TarnokRerovFunctions::SetMemoryAccess(bool on)
 
 bool TarnokRerovFunctions::MemoryCommand(quint8 space, quint32 first, quint32 second)
 {
-    QByteArray payload(1, char(space));
-    appendLittleEndian32(payload, first);
-    appendLittleEndian32(payload, second);
-    return SendCommand(MemoryTwoWordsCode, payload);
+    QByteArray payload;
+    ByteWriter writer(&payload, ByteOrder::LittleEndian, true);
+    writer.putByte(space);
+    writer.putUInt32(first);
+    writer.putUInt32(second);
+    return SendCommand(MemoryCommandCode, payload);
 }
 
 bool TarnokRerovFunctions::WriteMemory(quint8 space, quint32 address, const QByteArray &data)
 {
-    QByteArray payload = ImageChunks::memoryPayload(space, address, quint8(data.size() & 0xFF)) + data;
-    return SendCommand(ImageChunks::WriteMemoryCode, payload);
+    QByteArray payload = MemoryPayload(space, address, quint8(data.size() & 0xFF)) + data;
+    return SendCommand(WriteMemoryCode, payload);
 }
 
 bool TarnokRerovFunctions::ReadMemory(quint8 space, quint32 address, quint8 count)
 {
     QMutexLocker locker(&lock);
     readResult.clear();
-    Command command{ImageChunks::ReadMemoryCode, ImageChunks::memoryPayload(space, address, count)};
+    Command command{ReadMemoryCode, MemoryPayload(space, address, count)};
     if (!Exchange(command))
         return false;
-    readResult.append(command.data.mid(ImageChunks::EchoSize));
+    readResult.append(command.data.mid(EchoSize));
     return true;
 }
 
@@ -111,7 +87,7 @@ bool TarnokRerovFunctions::ReadMemoryInto(quint8 space, quint32 address, quint8 
     QMutexLocker locker(&lock);
     if (!externalBuffer)
         return false;
-    Command command{ImageChunks::ReadMemoryCode, ImageChunks::memoryPayload(space, address, count)};
+    Command command{ReadMemoryCode, MemoryPayload(space, address, count)};
     if (!Exchange(command))
         return false;
     externalBuffer->append(command.data);
@@ -141,21 +117,16 @@ std::optional<bool> TarnokRerovFunctions::TryIdentifyDevice()
 bool TarnokRerovFunctions::CheckDevice(const Command &identification)
 {
     QMutexLocker locker(&lock);
-    const QByteArray &record = identification.data;
-    // A record too short to hold the kind word is judged like a wrong kind.
-    quint32 kind = 0;
-    if (record.size() >= KindWordOffset + 4) {
-        for (int i = 3; i >= 0; --i)
-            kind = (kind << 8) | quint8(record.at(KindWordOffset + i));
-    }
-    if ((kind & KindWordMask) != KindWordFamily) {
+    // A record too short to hold the kind word reads 0 there, which is a wrong kind.
+    ByteReader record(identification.data.mid(KindWordOffset), ByteOrder::LittleEndian);
+    if ((record.getUInt32() & KindWordMask) != KindWordFamily) {
         SetMemoryAccess(false);
         return false;
     }
     if (!SetMemoryAccess(true))
         return false;
-    ReadMemory(FlagSpace, FlagAddress, FlagSize);
-    if (readResult.isEmpty() || quint8(readResult.at(0)) != 1) {
+    ReadMemory(FlagSpace, FlagAddress, FlagBlockSize);
+    if (readResult.isEmpty() || quint8(readResult.at(0)) != RightKindFlag) {
         SetMemoryAccess(false);
         return false;
     }
@@ -166,7 +137,7 @@ bool TarnokRerovFunctions::CheckDevice(const Command &identification)
 void TarnokRerovFunctions::Free_Set()
 {
     QMutexLocker locker(&lock);
-    Command command{LedOnCode, ledOnPayload()};
+    Command command{LedOnCode, LedPayload};
     if (Exchange(command))
         qDebug() << "LED is switched on";
 }
@@ -176,7 +147,7 @@ void TarnokRerovFunctions::USBConnectionChanged(bool status)
     if (!status)
         return;
     QMutexLocker locker(&lock);
-    if (!usb.WriteReport(QByteArray(1, StatusRequest)))
+    if (!usb.WriteReport(QByteArray(1, char(StatusRequest))))
         return;
     QByteArray report;
     if (usb.ReadReport(report))

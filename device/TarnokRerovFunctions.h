@@ -25,15 +25,19 @@ public:
     explicit TarnokRerovFunctions(QObject *parent = nullptr);
 
     // Frames: stateless, callable from any thread without the lock.
+    // BuildFrame and ParseFrame are part of the interface; the exchanges frame through ExchangeCommand.
     static void BuildFrame(const Command &command, QByteArray &frame);
     static bool ParseFrame(const QByteArray &report, Command &command);
     static bool ParseStatusReply(const QByteArray &report);
 
     bool SendCommand(quint16 code, QByteArray &data);
     bool SetMemoryAccess(bool on);
+    // Part of the interface; nothing in the program calls it.
     bool MemoryCommand(quint8 space, quint32 first, quint32 second);
+    // Part of the interface; ProgramDevice builds its writes itself.
     bool WriteMemory(quint8 space, quint32 address, const QByteArray &data);
     bool ReadMemory(quint8 space, quint32 address, quint8 count);
+    // Part of the interface; nothing in the program calls it. Appends to externalBuffer.
     bool ReadMemoryInto(quint8 space, quint32 address, quint8 count);
     bool IdentifyDevice();
     bool CheckDevice(const Command &identification);
@@ -50,14 +54,18 @@ public:
     std::optional<QByteArray> TryCopyEEPROMData();
     bool TryReplaceEEPROMData(const QByteArray &image);
 
+    // A worker holds it for its whole transfer; the GUI thread takes it only through the Try forms.
     QRecursiveMutex &deviceLock() { return lock; }
 
     QByteArray readResult;
-    QByteArray EEPROMData;           // hold deviceLock() to touch it; see CopyEEPROMData
+    // Only through the functions above: CopyEEPROMData, ReplaceEEPROMData and their Try forms.
+    QByteArray EEPROMData;
+    // Part of the interface; nothing in the program sets it (ReadMemoryInto refuses null).
     QByteArray *externalBuffer = nullptr;
     USB usb;
 
 signals:
+    // Part of the interface; nothing in the program emits or connects it.
     void DeviceConnectionStatus(bool status);
     void USBConnectionStatus(bool status);
 

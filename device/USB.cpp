@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+using RemoteProtocol::MaxFrameSize;
+using RemoteProtocol::ReportSize;
+
 namespace {
 
 bool isRemoteControl(const QString &hardwareId)

@@ -9,11 +9,10 @@
 class USB : public QObject {
     Q_OBJECT
 public:
-    // Reports carry the report id 0 in front of 64 bytes of frame.
-    static constexpr int ReportSize = 65;
-    static constexpr int MaxFrameSize = ReportSize - 1;
-    // A remote answers within milliseconds; one that does not answer must not hold the thread for ever.
-    static constexpr DWORD ReadTimeLimitMs = 500;
+    // How long a read waits for a reply. A remote answers within a few milliseconds, and the
+    // GUI thread's poll (every 300 ms) waits out at most one read of a silent remote: the
+    // bound keeps that thread free for two thirds of the time and never stalls it for long.
+    static constexpr DWORD ReadTimeLimitMs = 80;
 
     explicit USB(QObject *parent = nullptr);
     ~USB() override;

@@ -30,7 +30,7 @@ void dropDebugMessages(QtMsgType type, const QMessageLogContext &, const QString
 
 QByteArray testImage()
 {
-    QByteArray image(SimulatedRemote::ImageSize, '\0');
+    QByteArray image(RemoteProtocol::ImageSize, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char((i * 31 + 7) & 0xFF);
     image[1022] = char(0xFF);
@@ -44,7 +44,7 @@ double transfer(int runs, const QByteArray &image)
     SimulatedRemote &remote = system.plugRemote();
     remote.setImage(image);
     TarnokRerovFunctions functions;
-    functions.EEPROMData = image;
+    functions.ReplaceEEPROMData(image);
     Worker worker;
     worker.functions = &functions;
     return microsecondsPerCall(runs, [&] {

@@ -24,6 +24,28 @@ quint64 getNumber(ByteReader &reader, int size)
     }
 }
 
+// Reads count bytes with the named operation: what getBytes or getBytesRaw gave (copied), what
+// the destination of read holds afterwards (EE EE EE EE before), nothing for skip.
+QByteArray readWith(ByteReader &reader, const QString &operation, int count)
+{
+    if (operation == "getBytes")
+        return reader.getBytes(count);
+    if (operation == "getBytesRaw") {
+        const QByteArray raw = reader.getBytesRaw(count);
+        return raw.size() < 0 ? QByteArray("a negative size") : QByteArray(raw.constData(), raw.size());
+    }
+    if (operation == "read") {
+        char destination[4];
+        std::memset(destination, 0xEE, sizeof destination);
+        reader.read(destination, count);
+        return QByteArray(destination, 4);
+    }
+    reader.skip(count);
+    return {};
+}
+
+const QByteArray Untouched(4, '\xEE');
+
 } // namespace
 
 class ByteReaderTest : public QObject
@@ -38,6 +60,8 @@ private slots:
     void bytesKeepStoredOrder();
     void shortReadsGiveZerosAndOverflow_data();
     void shortReadsGiveZerosAndOverflow();
+    void negativeCountsReadNothing_data();
+    void negativeCountsReadNothing();
     void getUntil_data();
     void getUntil();
     void getRemaining();
@@ -158,21 +182,12 @@ void ByteReaderTest::shortReadsGiveZerosAndOverflow()
 
     ByteReader reader(bytes, 0);
     reader.setDirection(direction);
-    if (read == "number") {
+    if (read == "number")
         QCOMPARE(getNumber(reader, count), quint64(0));
-    } else if (read == "getBytes") {
-        QCOMPARE(reader.getBytes(count), QByteArray(count, '\0'));
-    } else if (read == "getBytesRaw") {
-        const QByteArray raw = reader.getBytesRaw(count);
-        QCOMPARE(raw, QByteArray(count, '\0'));
-    } else if (read == "read") {
-        char destination[4];
-        std::memset(destination, 0xEE, sizeof destination);
-        reader.read(destination, count);
-        QCOMPARE(QByteArray(destination, 4), QByteArray(4, '\xEE'));
-    } else {
-        reader.skip(count);
-    }
+    else if (read.startsWith("getBytes"))
+        QCOMPARE(readWith(reader, read, count), QByteArray(count, '\0'));
+    else
+        QCOMPARE(readWith(reader, read, count), read == "read" ? Untouched : QByteArray());
 
     QVERIFY(reader.overflowed());
     QVERIFY(reader.atEnd());
@@ -180,6 +195,40 @@ void ByteReaderTest::shortReadsGiveZerosAndOverflow()
     // Nothing is left to read afterwards either.
     QCOMPARE(int(reader.getByte()), 0);
     QCOMPARE(reader.getRemaining(), QByteArray());
+}
+
+void ByteReaderTest::negativeCountsReadNothing_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("count");
+
+    for (int direction : {0, 1}) {
+        const char *side = direction == 0 ? "front" : "back";
+        QTest::addRow("getBytes(-1), %s", side) << direction << "getBytes" << -1;
+        QTest::addRow("getBytesRaw(-3), %s", side) << direction << "getBytesRaw" << -3;
+        QTest::addRow("read of -2, %s", side) << direction << "read" << -2;
+        QTest::addRow("skip(-2), %s", side) << direction << "skip" << -2;
+    }
+}
+
+void ByteReaderTest::negativeCountsReadNothing()
+{
+    QFETCH(int, direction);
+    QFETCH(QString, read);
+    QFETCH(int, count);
+
+    // One byte consumed at each end, so that a read from either end could reach consumed bytes.
+    ByteReader reader(sixBytes, 0);
+    reader.getByte();
+    reader.setDirection(1);
+    reader.getByte();
+    reader.setDirection(direction);
+
+    QCOMPARE(readWith(reader, read, count), read == "read" ? Untouched : QByteArray());
+
+    QVERIFY(!reader.overflowed());
+    QCOMPARE(reader.getRemaining().toHex(' '), QByteArray("02 03 04 05"));
 }
 
 void ByteReaderTest::getUntil_data()

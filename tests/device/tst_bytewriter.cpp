@@ -274,6 +274,11 @@ void ByteWriterTest::allocate_data()
         << true << hex("01") << 1 << 0u << hex("AA") << 1 << hex("AA");
     QTest::newRow("fixed writer past its end")
         << false << QByteArray() << 2 << 2u << hex("00 00 00 00") << 3 << hex("00 00 BB BB");
+    // Counts that no array can hold are refused: the array stays as it was.
+    QTest::newRow("count 2^32 - 1 refused")
+        << true << hex("01 02 03 04") << 0 << 0xFFFFFFFFu << hex("01 02 03 04") << 5 << hex("BB BB BB BB");
+    QTest::newRow("cursor 2 plus count 2^31 - 1 refused")
+        << true << hex("01 02 03 04") << 2 << 0x7FFFFFFFu << hex("AA AA 03 04") << 2 << hex("AA AA BB BB");
 }
 
 void ByteWriterTest::allocate()

@@ -1,4 +1,5 @@
 #include "Frame.h"
+#include "RemoteProtocol.h"
 
 #include <QtTest>
 
@@ -77,7 +78,7 @@ void FrameTest::buildsRequestFrame()
 
     QCOMPARE(built.toHex(' '), frame.toHex(' '));
     QCOMPARE(built.size(), payload.isEmpty() ? 5 : payload.size() + 6);
-    QVERIFY(built.size() <= MaxRequestFrameSize);
+    QVERIFY(built.size() <= RemoteProtocol::MaxFrameSize);
 }
 
 void FrameTest::lengthByteKeepsLowEightBits()

@@ -1,6 +1,7 @@
 // The device command object against the simulated remote control: the exact requests that each
 // operation sends, how it judges the replies, and the one lock that keeps exchanges apart.
 #include "CapturedMessages.h"
+#include "DeviceHeld.h"
 #include "SimulatedHidSystem.h"
 #include "TarnokRerovFunctions.h"
 
@@ -56,7 +57,7 @@ private slots:
     void ledMessageLoggedOnceWhenAcknowledged();
     void imageCopiesAndReplacements();
     void transferHoldingTheLockKeepsIdentificationsOut();
-    void tryFromTheGuiSideReturnsAtOnceWhileHeld();
+    void guiFormsAreRefusedWhileTheDeviceIsHeld();
 };
 
 void TestFunctions::identificationOfTheRightKindTakesFourExchanges()
@@ -118,7 +119,7 @@ void TestFunctions::failedFlagReadThenGoodOne()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(ReplyFault::WrongChecksum, FaultScope(SimulatedRemote::ReadMemory, 0, 1));
+    remote.addFault(ReplyFault::WrongChecksum, FaultScope(RemoteProtocol::ReadMemoryCode, 0, 1));
     TarnokRerovFunctions functions;
 
     QVERIFY(!functions.IdentifyDevice());
@@ -136,7 +137,7 @@ void TestFunctions::accessOnFailingEndsTheTest()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(ReplyFault::StrayStartByte, FaultScope(SimulatedRemote::MemoryAccess, 0, 1));
+    remote.addFault(ReplyFault::StrayStartByte, FaultScope(RemoteProtocol::MemoryAccessCode, 0, 1));
     TarnokRerovFunctions functions;
 
     QVERIFY(!functions.IdentifyDevice());
@@ -159,7 +160,7 @@ void TestFunctions::unparsableIdentifyReplyFails()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(ReplyFault::WrongChecksum, FaultScope(SimulatedRemote::Identify));
+    remote.addFault(ReplyFault::WrongChecksum, FaultScope(RemoteProtocol::IdentifyCode));
     TarnokRerovFunctions functions;
 
     QVERIFY(!functions.IdentifyDevice());
@@ -203,13 +204,13 @@ void TestFunctions::readMemoryWithOnlyTheEcho()
     QCOMPARE(functions.readResult, hex("0102030405060708"));
 
     // Exactly six data bytes: the echo and nothing behind it still counts as a read.
-    remote.addFault(ReplyFault::FewerBytes, FaultScope(SimulatedRemote::ReadMemory, 0, 1, 8));
+    remote.addFault(ReplyFault::FewerBytes, FaultScope(RemoteProtocol::ReadMemoryCode, 0, 1, 8));
     QVERIFY(functions.ReadMemory(0x25, 0x200000, 8));
     QVERIFY(functions.readResult.isEmpty());
 
     // A failed read empties the result too.
     QVERIFY(functions.ReadMemory(0x25, 0x200000, 8));
-    remote.addFault(ReplyFault::WrongChecksum, FaultScope(SimulatedRemote::ReadMemory, 0, 1));
+    remote.addFault(ReplyFault::WrongChecksum, FaultScope(RemoteProtocol::ReadMemoryCode, 0, 1));
     QVERIFY(!functions.ReadMemory(0x25, 0x200000, 8));
     QVERIFY(functions.readResult.isEmpty());
 }
@@ -366,30 +367,27 @@ void TestFunctions::transferHoldingTheLockKeepsIdentificationsOut()
     QCOMPARE(frames.at(first + 200), AccessOffFrame);
 }
 
-void TestFunctions::tryFromTheGuiSideReturnsAtOnceWhileHeld()
+// Whoever holds the device, the GUI thread's forms are refused and send nothing; once it is
+// free again they do their work.
+void TestFunctions::guiFormsAreRefusedWhileTheDeviceIsHeld()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
     TarnokRerovFunctions functions;
+    functions.ReplaceEEPROMData("saved");
 
-    std::atomic<bool> release{false};
-    std::atomic<bool> held{false};
-    std::unique_ptr<QThread> holder(QThread::create([&] {
-        QMutexLocker locker(&functions.deviceLock());
-        held = true;
-        while (!release)
-            QThread::msleep(1);
-    }));
-    holder->start();
-    QTRY_VERIFY(held);
-
-    QCOMPARE(functions.TryIdentifyDevice(), std::optional<bool>());
+    DeviceLockHolder transfer(functions);
+    const GuiCalls whileHeld = callFromTheGuiSide(functions, "loaded", [&transfer] { transfer.end(); });
+    QCOMPARE(whileHeld.outcomes(), GuiCalls::allRefused());
     QVERIFY(remote.writtenReports().isEmpty());
+    QCOMPARE(functions.CopyEEPROMData(), QByteArray("saved"));
 
-    release = true;
-    QVERIFY(holder->wait(10000));
-    QCOMPARE(functions.TryIdentifyDevice(), std::optional<bool>(true));
-    QCOMPARE(remote.writtenFrames(), FullIdentification);
+    const GuiCalls whenFree = callFromTheGuiSide(functions, "loaded", [] {});
+    QCOMPARE(whenFree.outcomes(),
+             (QStringList{"identified: true", "copied", "replaced", "poll reported"}));
+    QCOMPARE(whenFree.copied, std::optional<QByteArray>("saved"));
+    QCOMPARE(functions.CopyEEPROMData(), QByteArray("loaded"));
+    QCOMPARE(remote.writtenFrames(), FullIdentification + FullIdentification);
 }
 
 QTEST_GUILESS_MAIN(TestFunctions)

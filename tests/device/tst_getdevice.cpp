@@ -1,21 +1,19 @@
 // The device poll against the simulated remote control.
+#include "DeviceHeld.h"
 #include "GetDevice.h"
+#include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
 #include "TarnokRerovFunctions.h"
 
-#include <QSemaphore>
 #include <QTimer>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
 
-using Remote = SimulatedRemote;
 
 int identifications(const SimulatedRemote &remote)
 {
-    return remote.writtenCodes().count(Remote::Identify);
+    return remote.writtenCodes().count(RemoteProtocol::IdentifyCode);
 }
 
 // Calls the slot the way the timer does, through the meta-object.
@@ -23,35 +21,6 @@ void poll(GetDevice &poller)
 {
     QVERIFY(QMetaObject::invokeMethod(&poller, "run"));
 }
-
-// Holds the device from another thread, as a running transfer does, until released.
-class TransferStandIn {
-public:
-    explicit TransferStandIn(TarnokRerovFunctions &functions)
-        : thread(QThread::create([this, &functions] {
-              functions.deviceLock().lock();
-              holding.release();
-              release.acquire();
-              functions.deviceLock().unlock();
-          }))
-    {
-        thread->start();
-        holding.acquire();
-    }
-    ~TransferStandIn() { end(); }
-    void end()
-    {
-        if (thread->isFinished())
-            return;
-        release.release();
-        thread->wait();
-    }
-
-private:
-    QSemaphore holding;
-    QSemaphore release;
-    std::unique_ptr<QThread> thread;
-};
 
 } // namespace
 
@@ -62,6 +31,8 @@ private slots:
     void eachPollEmitsItsOwnResult();
     void eachTimeoutIsOnePoll();
     void noSignalWhileATransferHoldsTheDevice();
+    void readBoundLeavesTheGuiThreadFree();
+    void pollOfASilentRemoteWaitsOutOneRead();
 };
 
 void TestGetDevice::timerPollsEvery300msInTheOwnersThread()
@@ -141,7 +112,7 @@ void TestGetDevice::noSignalWhileATransferHoldsTheDevice()
     poller.functions = &functions;
     QSignalSpy spy(&poller, &GetDevice::get_Device);
 
-    TransferStandIn transfer(functions);
+    DeviceLockHolder transfer(functions);
     poll(poller);
     poll(poller);
     QCOMPARE(spy.count(), 0);
@@ -152,6 +123,36 @@ void TestGetDevice::noSignalWhileATransferHoldsTheDevice()
     poll(poller);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toBool(), true);
+}
+
+// Each poll waits out at most one read of a silent remote (see below), so the bound decides how
+// long the GUI thread stalls: at most a third of the poll interval, yet long enough for a remote
+// that answers within a few milliseconds.
+void TestGetDevice::readBoundLeavesTheGuiThreadFree()
+{
+    GetDevice poller;
+    QVERIFY(3 * int(USB::ReadTimeLimitMs) <= poller.timer->interval());
+    QVERIFY(USB::ReadTimeLimitMs >= 20);
+}
+
+void TestGetDevice::pollOfASilentRemoteWaitsOutOneRead()
+{
+    SimulatedHidSystem system;
+    SimulatedRemote &remote = system.plugRemote();
+    remote.addFault(ReplyFault::NoAnswer);
+    TarnokRerovFunctions functions;
+    GetDevice poller;
+    poller.timer->stop();
+    poller.functions = &functions;
+    QSignalSpy spy(&poller, &GetDevice::get_Device);
+
+    for (int round = 1; round <= 2; ++round) {
+        remote.clearRecord();
+        poll(poller);
+        QCOMPARE(spy.count(), round);
+        QCOMPARE(spy.last().at(0).toBool(), false);
+        QCOMPARE(boundedWaits(remote), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGetDevice)

@@ -1,15 +1,20 @@
 // Programming a slave against the simulated remote control.
 #include "CapturedMessages.h"
 #include "ProgramDevice.h"
+#include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
-#include "TarnokRerovFunctions.h"
+#include "WorkerHarness.h"
 
 #include <QtTest>
 
-namespace {
+#include <algorithm>
 
-using Remote = SimulatedRemote;
-using Frames = QList<QByteArray>;
+using namespace RemoteProtocol;
+using namespace WorkerHarness;
+
+Q_DECLARE_METATYPE(ReplyFault)
+
+namespace {
 
 constexpr int ChunkCount = 21;
 // The flag-block read of the identification comes before the first read-back.
@@ -17,16 +22,9 @@ constexpr int ReadsBeforeFirstReadBack = 1;
 // identify, access on, flag read, access off, access on, LED
 constexpr int ReportsBeforeFirstChunk = 6;
 
-QByteArray frameOf(quint16 code, const QByteArray &payload)
-{
-    return SimFrame::request(code, payload);
-}
-
-const QByteArray AccessOff = frameOf(Remote::MemoryAccess, QByteArray(1, '\0'));
-
 QByteArray slaveImage()
 {
-    QByteArray image(Remote::ImageSize, '\0');
+    QByteArray image(ImageSize, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char((i * 13 + 5) & 0xFF);
     image.replace(1020, 4, QByteArray(4, '\xFF'));
@@ -35,50 +33,41 @@ QByteArray slaveImage()
 
 quint32 chunkAddress(int chunk)
 {
-    return Remote::ImageAddress + 51 * quint32(chunk);
+    return ImageAddress + 51 * quint32(chunk);
 }
 
 QByteArray writeFrame(const QByteArray &image, int chunk)
 {
     const QByteArray data = image.mid(51 * chunk, 51);
-    return frameOf(Remote::WriteMemory,
-                   SimFrame::memoryReadPayload(Remote::ImageSpace, chunkAddress(chunk), quint8(data.size())) + data);
+    return frameOf(WriteMemoryCode,
+                   SimFrame::memoryReadPayload(ImageSpace, chunkAddress(chunk), quint8(data.size())) + data);
 }
 
 QByteArray readBackFrame(int chunk)
 {
-    return frameOf(Remote::ReadMemory,
-                   SimFrame::memoryReadPayload(Remote::ImageSpace, chunkAddress(chunk), chunk < 20 ? 51 : 4));
+    return frameOf(ReadMemoryCode, SimFrame::memoryReadPayload(ImageSpace, chunkAddress(chunk), chunk < 20 ? 51 : 4));
 }
 
-struct StatusRecord {
-    QList<bool> statuses;
-    QList<bool> successAtSignal;
-};
-
-void recordStatus(ProgramDevice &programmer, StatusRecord &record)
+// Every report of a run in which every chunk reads back equal.
+Frames fullProgrammingFrames()
 {
-    QObject::connect(
-        &programmer, &ProgramDevice::write_status, &programmer,
-        [&programmer, &record](bool status) {
-            record.statuses << status;
-            record.successAtSignal << programmer.success;
-        },
-        Qt::DirectConnection);
+    Frames frames = identification();
+    frames << AccessOn << frameOf(LedOnCode, LedPayload);
+    for (int chunk = 0; chunk < ChunkCount; ++chunk)
+        frames << writeFrame(slaveImage(), chunk) << readBackFrame(chunk);
+    return frames << AccessOff;
 }
 
-bool runOnce(ProgramDevice &programmer)
-{
-    programmer.start();
-    return programmer.wait(30000);
-}
+// The message logger's name of the transfer, as GCC and as Clang spell it.
+const QStringList TransferNames{"bool ProgramDevice::WriteToEEPROM(unsigned char, long unsigned int, QByteArray)",
+                                "bool ProgramDevice::WriteToEEPROM(unsigned char, unsigned long, QByteArray)"};
 
 // A plugged-in slave whose memory does not hold the image yet, and a programmer for it.
 struct Bench {
     Bench()
     {
-        remote.setImage(QByteArray(Remote::ImageSize, '\0'));
-        functions.EEPROMData = slaveImage();
+        remote.setImage(QByteArray(ImageSize, '\0'));
+        functions.ReplaceEEPROMData(slaveImage());
         programmer.functions = &functions;
     }
     SimulatedHidSystem system;
@@ -95,12 +84,18 @@ private slots:
     void slaveTakesEveryChunk();
     void stopsAtTheFirstChunkThatDoesNotReadBackEqual_data();
     void stopsAtTheFirstChunkThatDoesNotReadBackEqual();
+    void readBackDecidesWhateverTheWriteReply_data();
+    void readBackDecidesWhateverTheWriteReply();
     void imageOfAnotherLengthIsRefused_data();
     void imageOfAnotherLengthIsRefused();
-    void nothingSentWithoutARemote();
+    void nothingWrittenWithoutAUsableRemote_data();
+    void nothingWrittenWithoutAUsableRemote();
+    void silentRemoteEndsTheRun_data();
+    void silentRemoteEndsTheRun();
     void runWritesTheImageItCopiedAtItsStart();
     void everyRunSignalsStartThenEnd_data();
     void everyRunSignalsStartThenEnd();
+    void guiCallsAreRefusedWhileTheRunHoldsTheDevice();
 };
 
 void TestProgramDevice::slaveTakesEveryChunk()
@@ -113,21 +108,16 @@ void TestProgramDevice::slaveTakesEveryChunk()
     QVERIFY(bench.programmer.success);
     QCOMPARE(bench.remote.image(), slaveImage());
     const Frames frames = bench.remote.writtenFrames();
-    QCOMPARE(frames.size(), ReportsBeforeFirstChunk + 2 * ChunkCount + 1);
-    for (int chunk = 0; chunk < ChunkCount; ++chunk) {
-        QCOMPARE(frames.at(ReportsBeforeFirstChunk + 2 * chunk), writeFrame(slaveImage(), chunk));
-        QCOMPARE(frames.at(ReportsBeforeFirstChunk + 2 * chunk + 1), readBackFrame(chunk));
-    }
+    QCOMPARE(frames, fullProgrammingFrames());
     const QByteArray firstWrite = frames.at(ReportsBeforeFirstChunk);
     QCOMPARE(firstWrite.size(), 63);
     QCOMPARE(firstWrite.left(10), QByteArray::fromHex("02391100220000F00033"));
     QCOMPARE(firstWrite.mid(10, 51), slaveImage().left(51));
     QCOMPARE(frames.at(ReportsBeforeFirstChunk + 1), QByteArray::fromHex("020612002200 00F00033BB03"));
     QCOMPARE(frames.at(frames.size() - 3), QByteArray::fromHex("020A110022FC03F00004FFFFFFFFEF03"));
-    QCOMPARE(frames.last(), AccessOff);
     QVERIFY(!bench.remote.memoryAccess());
     QCOMPARE(messages.texts(), QStringList{"LED is switched on"});
-    QCOMPARE(bench.functions.EEPROMData, slaveImage());
+    QCOMPARE(bench.functions.CopyEEPROMData(), slaveImage());
 }
 
 enum class Spoil { KeepsOldContent, OneByteShort, OnlyEcho, Unanswered, PulledOut };
@@ -153,19 +143,19 @@ void TestProgramDevice::stopsAtTheFirstChunkThatDoesNotReadBackEqual()
 
     Bench bench;
     const int third = 2;
-    const FaultScope atThirdReadBack(Remote::ReadMemory, ReadsBeforeFirstReadBack + third, 1, 1);
+    const int skip = ReadsBeforeFirstReadBack + third;
     switch (spoil) {
     case Spoil::KeepsOldContent:
-        bench.remote.keepOldContentFrom(Remote::ImageSpace, chunkAddress(third));
+        bench.remote.keepOldContentFrom(ImageSpace, chunkAddress(third));
         break;
     case Spoil::OneByteShort:
-        bench.remote.addFault(ReplyFault::FewerBytes, atThirdReadBack);
+        bench.remote.addFault(ReplyFault::FewerBytes, FaultScope(ReadMemoryCode, skip, 1, 1));
         break;
     case Spoil::OnlyEcho:
-        bench.remote.addFault(ReplyFault::FewerBytes, FaultScope(Remote::ReadMemory, atThirdReadBack.skip, 1, 51));
+        bench.remote.addFault(ReplyFault::FewerBytes, FaultScope(ReadMemoryCode, skip, 1, 51));
         break;
     case Spoil::Unanswered:
-        bench.remote.addFault(ReplyFault::NoAnswer, atThirdReadBack);
+        bench.remote.addFault(ReplyFault::NoAnswer, FaultScope(ReadMemoryCode, skip, 1));
         break;
     case Spoil::PulledOut:
         bench.remote.pullOutAfterReports(ReportsBeforeFirstChunk + 2 * third + 1);
@@ -177,12 +167,8 @@ void TestProgramDevice::stopsAtTheFirstChunkThatDoesNotReadBackEqual()
 
     QVERIFY(!bench.programmer.success);
     QCOMPARE(messages.textsBesidesLed(), QStringList{"Prog not success"});
-    QCOMPARE(messages.all().last().function,
-             QStringLiteral("bool ProgramDevice::WriteToEEPROM(unsigned char, long unsigned int, QByteArray)"));
-    Frames expected = bench.remote.writtenFrames().mid(0, ReportsBeforeFirstChunk);
-    for (int chunk = 0; chunk < third; ++chunk)
-        expected << writeFrame(slaveImage(), chunk) << readBackFrame(chunk);
-    expected << writeFrame(slaveImage(), third);
+    QVERIFY(TransferNames.contains(messages.all().last().function));
+    Frames expected = fullProgrammingFrames().mid(0, ReportsBeforeFirstChunk + 2 * third + 1);
     if (spoil != Spoil::PulledOut)
         expected << readBackFrame(third);
     if (accessOffSent)
@@ -190,7 +176,36 @@ void TestProgramDevice::stopsAtTheFirstChunkThatDoesNotReadBackEqual()
     QCOMPARE(bench.remote.writtenFrames(), expected);
     QVERIFY(!bench.remote.memoryAccess());
     // The chunks before stay written.
-    QCOMPARE(bench.remote.memory(Remote::ImageSpace, Remote::ImageAddress, 51 * third), slaveImage().left(51 * third));
+    QCOMPARE(bench.remote.memory(ImageSpace, ImageAddress, 51 * third), slaveImage().left(51 * third));
+}
+
+// The reply to a write is not judged: a chunk that reads back equal is written.
+void TestProgramDevice::readBackDecidesWhateverTheWriteReply_data()
+{
+    QTest::addColumn<ReplyFault>("fault");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<int>("times");
+
+    QTest::newRow("every write reply with a stray start byte") << ReplyFault::StrayStartByte << 0 << -1;
+    QTest::newRow("reply to the write of chunk 3 lost") << ReplyFault::ReplyLost << 2 << 1;
+}
+
+void TestProgramDevice::readBackDecidesWhateverTheWriteReply()
+{
+    QFETCH(ReplyFault, fault);
+    QFETCH(int, skip);
+    QFETCH(int, times);
+
+    Bench bench;
+    bench.remote.addFault(fault, FaultScope(WriteMemoryCode, skip, times));
+    CapturedMessages messages;
+
+    QVERIFY(runOnce(bench.programmer));
+
+    QVERIFY(bench.programmer.success);
+    QCOMPARE(bench.remote.image(), slaveImage());
+    QCOMPARE(bench.remote.writtenFrames(), fullProgrammingFrames());
+    QCOMPARE(messages.texts(), QStringList{"LED is switched on"});
 }
 
 void TestProgramDevice::imageOfAnotherLengthIsRefused_data()
@@ -210,47 +225,96 @@ void TestProgramDevice::imageOfAnotherLengthIsRefused()
     QFETCH(int, length);
 
     Bench bench;
-    bench.functions.EEPROMData = QByteArray(length, '\x5A');
+    bench.functions.ReplaceEEPROMData(QByteArray(length, '\x5A'));
     CapturedMessages messages;
 
     QVERIFY(runOnce(bench.programmer));
 
     QVERIFY(!bench.programmer.success);
     QCOMPARE(bench.remote.writtenFrames(), Frames{});
-    QCOMPARE(bench.remote.image(), QByteArray(Remote::ImageSize, '\0'));
+    QCOMPARE(bench.remote.image(), QByteArray(ImageSize, '\0'));
     QCOMPARE(messages.texts(), QStringList{"Prog not success"});
 }
 
-void TestProgramDevice::nothingSentWithoutARemote()
+enum class Slave { None, OtherKind, FlagByteZero };
+Q_DECLARE_METATYPE(Slave)
+
+// Nothing is written to a device that fails the identification: only its requests go out.
+void TestProgramDevice::nothingWrittenWithoutAUsableRemote_data()
 {
-    SimulatedHidSystem system;
-    const QString mouse = system.plugOtherDevice(0x046D, 0xC077);
-    TarnokRerovFunctions functions;
-    functions.EEPROMData = slaveImage();
-    ProgramDevice programmer;
-    programmer.functions = &functions;
+    QTest::addColumn<Slave>("slave");
+    QTest::addColumn<Frames>("sent");
+
+    QTest::newRow("only a mouse plugged in") << Slave::None << Frames{};
+    QTest::newRow("a remote of another kind")
+        << Slave::OtherKind << Frames{frameOf(IdentifyCode, QByteArray(1, '\0')), AccessOff};
+    QTest::newRow("a remote with flag byte 0") << Slave::FlagByteZero << identification();
+}
+
+void TestProgramDevice::nothingWrittenWithoutAUsableRemote()
+{
+    QFETCH(Slave, slave);
+    QFETCH(Frames, sent);
+
+    Bench bench;
+    const QString mouse = bench.system.plugOtherDevice(0x046D, 0xC077);
+    if (slave == Slave::None)
+        bench.remote.pullOut();
+    if (slave == Slave::OtherKind)
+        bench.remote.setKindWord(0x2040);
+    if (slave == Slave::FlagByteZero)
+        bench.remote.setFlagByte(0);
     CapturedMessages messages;
 
-    QVERIFY(runOnce(programmer));
+    QVERIFY(runOnce(bench.programmer));
 
-    QVERIFY(!programmer.success);
-    QCOMPARE(system.reportsWrittenTo(mouse), Frames{});
+    QVERIFY(!bench.programmer.success);
+    QCOMPARE(bench.remote.writtenFrames(), sent);
+    QCOMPARE(bench.remote.image(), QByteArray(ImageSize, '\0'));
+    QCOMPARE(bench.system.reportsWrittenTo(mouse), Frames{});
     QCOMPARE(messages.texts(), QStringList{});
 }
 
-// A file loaded while a run is under way waits for the device and changes only the next run.
-// An unanswered LED command (whose outcome nobody asks for) keeps the run going meanwhile.
+// A remote that is plugged in but answers nothing ends the run after one bounded wait per
+// request: at the identification, or at the first read-back.
+void TestProgramDevice::silentRemoteEndsTheRun_data()
+{
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("silent from the start") << 0 << QStringList{};
+    QTest::newRow("silent after the identification") << identification().size() << QStringList{"Prog not success"};
+}
+
+void TestProgramDevice::silentRemoteEndsTheRun()
+{
+    QFETCH(int, answered);
+    QFETCH(QStringList, messages);
+
+    Bench bench;
+    const SilentRun run = runAgainstASilentRemote(bench.programmer, bench.remote, answered);
+
+    QVERIFY(!run.success);
+    QCOMPARE(run.messages, messages);
+    QCOMPARE(run.waits, run.unanswered);
+}
+
+// A file loaded while a run is under way changes only the next run. The remote holds the run
+// at its first write, after it took its copy of the image.
 void TestProgramDevice::runWritesTheImageItCopiedAtItsStart()
 {
     Bench bench;
-    bench.remote.addFault(ReplyFault::NoAnswer, FaultScope(Remote::LedOn, 0, 1));
+    bench.remote.holdAt(WriteMemoryCode);
     QByteArray loaded = slaveImage();
     std::reverse(loaded.begin(), loaded.end());
 
     bench.programmer.start();
-    QTRY_VERIFY(bench.remote.writtenCodes().contains(Remote::LedOn));
-    bench.functions.ReplaceEEPROMData(loaded);
+    QVERIFY(bench.remote.waitUntilHeld());
+    std::unique_ptr<QThread> load(QThread::create([&] { bench.functions.ReplaceEEPROMData(loaded); }));
+    load->start();
+    bench.remote.releaseHold();
     QVERIFY(bench.programmer.wait(30000));
+    QVERIFY(load->wait(30000));
 
     QVERIFY(bench.programmer.success);
     QCOMPARE(bench.remote.image(), slaveImage());
@@ -276,20 +340,31 @@ void TestProgramDevice::everyRunSignalsStartThenEnd()
     QFETCH(bool, result);
 
     Bench bench;
-    bench.functions.EEPROMData = slaveImage().left(imageLength);
-    StatusRecord record;
-    recordStatus(bench.programmer, record);
-    QSignalSpy spy(&bench.programmer, &ProgramDevice::write_status);
+    bench.functions.ReplaceEEPROMData(slaveImage().left(imageLength));
 
-    for (int run = 1; run <= 2; ++run) {
-        bench.programmer.success = !result;
-        QVERIFY(runOnce(bench.programmer));
-        QCOMPARE(bench.programmer.success, result);
-    }
+    const StatusRecord record = runTwiceRecordingStatus(bench.programmer, &ProgramDevice::write_status, result);
 
+    QCOMPARE(record.results, (QList<bool>{result, result}));
     QCOMPARE(record.statuses, (QList<bool>{true, false, true, false}));
     QCOMPARE(record.successAtSignal, (QList<bool>{false, result, false, result}));
-    QCOMPARE(spy.count(), 4);
+}
+
+// While the run holds the device (the remote holds it at the write of chunk 3), the GUI
+// thread's calls are refused at once, and the run goes on undisturbed.
+void TestProgramDevice::guiCallsAreRefusedWhileTheRunHoldsTheDevice()
+{
+    Bench bench;
+    bench.remote.holdAt(WriteMemoryCode, 2);
+
+    const GuiCalls calls = callWhileTheTransferIsHeld(bench.programmer, bench.remote, bench.functions, "loaded");
+
+    QCOMPARE(calls.outcomes(), GuiCalls::allRefused());
+    QVERIFY(bench.programmer.isFinished());
+    QVERIFY(bench.programmer.success);
+    QCOMPARE(bench.remote.image(), slaveImage());
+    QCOMPARE(bench.functions.CopyEEPROMData(), slaveImage());
+    QCOMPARE(bench.remote.writtenFrames(), fullProgrammingFrames());
+    QCOMPARE(bench.remote.interleavedRequests(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestProgramDevice)

@@ -1,80 +1,59 @@
 // The master read against the simulated remote control.
 #include "CapturedMessages.h"
 #include "ReadMaster.h"
+#include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
-#include "TarnokRerovFunctions.h"
+#include "WorkerHarness.h"
 
 #include <QtTest>
 
-namespace {
+using namespace RemoteProtocol;
+using namespace WorkerHarness;
 
-using Remote = SimulatedRemote;
-using Frames = QList<QByteArray>;
+namespace {
 
 constexpr int ChunkCount = 21;
 // The flag-block read of the first identification comes before the first chunk.
 constexpr int ReadsBeforeFirstChunk = 1;
 
-QByteArray frameOf(quint16 code, const QByteArray &payload)
-{
-    return SimFrame::request(code, payload);
-}
-
-Frames identification()
-{
-    return {frameOf(Remote::Identify, QByteArray(1, '\0')), frameOf(Remote::MemoryAccess, QByteArray(1, '\1')),
-            frameOf(Remote::ReadMemory, SimFrame::memoryReadPayload(Remote::FlagSpace, Remote::FlagAddress, 8)),
-            frameOf(Remote::MemoryAccess, QByteArray(1, '\0'))};
-}
-
 // Every report of a read that gets as far as the second identification, whatever the replies.
 Frames fullReadFrames()
 {
     Frames frames = identification();
-    frames << frameOf(Remote::MemoryAccess, QByteArray(1, '\1')) << frameOf(Remote::LedOn, Remote::LedPayload);
+    frames << AccessOn << frameOf(LedOnCode, LedPayload);
     for (int chunk = 0; chunk < ChunkCount; ++chunk) {
         const quint8 count = chunk < 20 ? 51 : 4;
-        frames << frameOf(Remote::ReadMemory,
-                          SimFrame::memoryReadPayload(Remote::ImageSpace, Remote::ImageAddress + 51 * chunk, count));
+        frames << frameOf(ReadMemoryCode, SimFrame::memoryReadPayload(ImageSpace, ImageAddress + 51 * chunk, count));
     }
-    frames << frameOf(Remote::MemoryAccess, QByteArray(1, '\0'));
+    frames << AccessOff;
     return frames + identification();
 }
 
 // No byte sits at its neighbour's place by chance; byte 1022 marks a whole read.
 QByteArray masterImage()
 {
-    QByteArray image(Remote::ImageSize, '\0');
+    QByteArray image(ImageSize, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = char((i * 31 + 7) & 0xFF);
     image[1022] = char(0xFF);
     return image;
 }
 
-const QByteArray OldImage(Remote::ImageSize, '\x55');
+const QByteArray OldImage(ImageSize, '\x55');
 
-// Each status signal with the value of success at the moment it was emitted.
-struct StatusRecord {
-    QList<bool> statuses;
-    QList<bool> successAtSignal;
+// A master plugged in, holding masterImage(), and a reader for it; the image held is OldImage.
+struct Bench {
+    Bench()
+    {
+        remote.setImage(masterImage());
+        functions.ReplaceEEPROMData(OldImage);
+        master.functions = &functions;
+    }
+    SimulatedHidSystem system;
+    SimulatedRemote &remote = system.plugRemote();
+    TarnokRerovFunctions functions;
+    ReadMaster master;
 };
-
-void recordStatus(ReadMaster &master, StatusRecord &record)
-{
-    QObject::connect(
-        &master, &ReadMaster::Read_Status, &master,
-        [&master, &record](bool status) {
-            record.statuses << status;
-            record.successAtSignal << master.success;
-        },
-        Qt::DirectConnection);
-}
-
-bool runOnce(ReadMaster &master)
-{
-    master.start();
-    return master.wait(30000);
-}
 
 } // namespace
 
@@ -87,40 +66,33 @@ private slots:
     void remotePulledOutAfterTheLastChunk();
     void nothingReadWithoutAUsableRemote_data();
     void nothingReadWithoutAUsableRemote();
+    void silentRemoteEndsTheRead_data();
+    void silentRemoteEndsTheRead();
     void everyRunSignalsStartThenEnd_data();
     void everyRunSignalsStartThenEnd();
-    void pollsDuringTheReadAreSkipped();
-
-private:
-    void setUpRemote(SimulatedRemote &remote) { remote.setImage(masterImage()); }
+    void guiCallsAreRefusedWhileTheReadHoldsTheDevice();
 };
 
 void TestReadMaster::fullReadStoresTheImageInAddressOrder()
 {
-    SimulatedHidSystem system;
-    SimulatedRemote &remote = system.plugRemote();
-    setUpRemote(remote);
-    TarnokRerovFunctions functions;
-    functions.EEPROMData = OldImage;
-    ReadMaster master;
-    master.functions = &functions;
+    Bench bench;
     CapturedMessages messages;
 
-    QVERIFY(runOnce(master));
+    QVERIFY(runOnce(bench.master));
 
-    QVERIFY(master.success);
-    QCOMPARE(functions.EEPROMData, masterImage());
-    const Frames frames = remote.writtenFrames();
+    QVERIFY(bench.master.success);
+    QCOMPARE(bench.functions.CopyEEPROMData(), masterImage());
+    const Frames frames = bench.remote.writtenFrames();
     QCOMPARE(frames, fullReadFrames());
     QCOMPARE(frames.at(6), QByteArray::fromHex("020612002200 00F00033BB03"));
     QCOMPARE(frames.at(7), QByteArray::fromHex("020612002233 00F0003388 03"));
     QCOMPARE(frames.at(26), QByteArray::fromHex("0206120022FC 03F00004EB03"));
-    QVERIFY(!remote.memoryAccess());
+    QVERIFY(!bench.remote.memoryAccess());
     QCOMPARE(messages.texts(), QStringList{"LED is switched on"});
-    QCOMPARE(remote.interleavedRequests(), 0);
+    QCOMPARE(bench.remote.interleavedRequests(), 0);
 }
 
-enum class Spoil { ByteAt1022, NoAnswer, OnlyEcho, OneByteShort, MoreBytes, WrongChecksum };
+enum class Spoil { ByteAt1022, NoAnswer, OnlyEcho, OneByteShort, MoreBytes, WrongChecksum, WrongEcho };
 Q_DECLARE_METATYPE(Spoil)
 
 void TestReadMaster::failedReadEmptiesTheImage_data()
@@ -133,7 +105,8 @@ void TestReadMaster::failedReadEmptiesTheImage_data()
     QTest::newRow("chunk 10 answers only the echo") << Spoil::OnlyEcho << 10;
     QTest::newRow("chunk 10 one byte short") << Spoil::OneByteShort << 10;
     QTest::newRow("chunk 10 with a wrong checksum") << Spoil::WrongChecksum << 10;
-    // Byte 1022 still arrives right in these two: only the length of the reply gives them away.
+    // Byte 1022 still arrives right in these three: only the reply itself gives them away.
+    QTest::newRow("chunk 10 answered with chunk 11") << Spoil::WrongEcho << 10;
     QTest::newRow("last chunk one byte short") << Spoil::OneByteShort << 20;
     QTest::newRow("last chunk with two bytes more") << Spoil::MoreBytes << 20;
 }
@@ -143,65 +116,56 @@ void TestReadMaster::failedReadEmptiesTheImage()
     QFETCH(Spoil, spoil);
     QFETCH(int, chunk);
 
-    SimulatedHidSystem system;
-    SimulatedRemote &remote = system.plugRemote();
-    setUpRemote(remote);
-    const FaultScope atChunk(Remote::ReadMemory, ReadsBeforeFirstChunk + chunk, 1, 1);
+    Bench bench;
+    const int skip = ReadsBeforeFirstChunk + chunk;
     switch (spoil) {
     case Spoil::ByteAt1022:
-        remote.setMemory(Remote::ImageSpace, Remote::ImageAddress + 1022, QByteArray(1, '\xFE'));
+        bench.remote.setMemory(ImageSpace, ImageAddress + 1022, QByteArray(1, '\xFE'));
         break;
     case Spoil::NoAnswer:
-        remote.addFault(ReplyFault::NoAnswer, atChunk);
+        bench.remote.addFault(ReplyFault::NoAnswer, FaultScope(ReadMemoryCode, skip, 1));
         break;
     case Spoil::OnlyEcho:
-        remote.addFault(ReplyFault::FewerBytes, FaultScope(Remote::ReadMemory, atChunk.skip, 1, 51));
+        bench.remote.addFault(ReplyFault::FewerBytes, FaultScope(ReadMemoryCode, skip, 1, 51));
         break;
     case Spoil::OneByteShort:
-        remote.addFault(ReplyFault::FewerBytes, atChunk);
+        bench.remote.addFault(ReplyFault::FewerBytes, FaultScope(ReadMemoryCode, skip, 1, 1));
         break;
     case Spoil::MoreBytes:
-        remote.addFault(ReplyFault::MoreBytes, FaultScope(Remote::ReadMemory, atChunk.skip, 1, 2));
+        bench.remote.addFault(ReplyFault::MoreBytes, FaultScope(ReadMemoryCode, skip, 1, 2));
         break;
     case Spoil::WrongChecksum:
-        remote.addFault(ReplyFault::WrongChecksum, atChunk);
+        bench.remote.addFault(ReplyFault::WrongChecksum, FaultScope(ReadMemoryCode, skip, 1));
+        break;
+    case Spoil::WrongEcho:
+        bench.remote.addFault(ReplyFault::WrongEcho, FaultScope(ReadMemoryCode, skip, 1, ChunkSize));
         break;
     }
-    TarnokRerovFunctions functions;
-    functions.EEPROMData = OldImage;
-    ReadMaster master;
-    master.functions = &functions;
     CapturedMessages messages;
 
-    QVERIFY(runOnce(master));
+    QVERIFY(runOnce(bench.master));
 
-    QVERIFY(!master.success);
-    QVERIFY(functions.EEPROMData.isEmpty());
+    QVERIFY(!bench.master.success);
+    QVERIFY(bench.functions.CopyEEPROMData().isEmpty());
     // Every chunk is still asked for at its own address, and memory access goes off again.
-    QCOMPARE(remote.writtenFrames(), fullReadFrames());
-    QVERIFY(!remote.memoryAccess());
+    QCOMPARE(bench.remote.writtenFrames(), fullReadFrames());
+    QVERIFY(!bench.remote.memoryAccess());
     QCOMPARE(messages.textsBesidesLed(), QStringList{"Read Error:"});
     QCOMPARE(messages.all().last().function, QStringLiteral("bool ReadMaster::ReadFromEEPROM()"));
 }
 
 void TestReadMaster::remotePulledOutAfterTheLastChunk()
 {
-    SimulatedHidSystem system;
-    SimulatedRemote &remote = system.plugRemote();
-    setUpRemote(remote);
+    Bench bench;
     const int reportsUpToAccessOff = fullReadFrames().size() - identification().size();
-    remote.pullOutAfterReports(reportsUpToAccessOff);
-    TarnokRerovFunctions functions;
-    functions.EEPROMData = OldImage;
-    ReadMaster master;
-    master.functions = &functions;
+    bench.remote.pullOutAfterReports(reportsUpToAccessOff);
     CapturedMessages messages;
 
-    QVERIFY(runOnce(master));
+    QVERIFY(runOnce(bench.master));
 
-    QVERIFY(!master.success);
-    QVERIFY(functions.EEPROMData.isEmpty());
-    QCOMPARE(remote.writtenFrames(), fullReadFrames().mid(0, reportsUpToAccessOff));
+    QVERIFY(!bench.master.success);
+    QVERIFY(bench.functions.CopyEEPROMData().isEmpty());
+    QCOMPARE(bench.remote.writtenFrames(), fullReadFrames().mid(0, reportsUpToAccessOff));
     QCOMPARE(messages.textsBesidesLed(), QStringList{"Device disconnect:"});
 }
 
@@ -212,8 +176,7 @@ void TestReadMaster::nothingReadWithoutAUsableRemote_data()
 
     QTest::newRow("only a mouse plugged in") << false << Frames{};
     QTest::newRow("a remote of another kind")
-        << true
-        << Frames{frameOf(Remote::Identify, QByteArray(1, '\0')), frameOf(Remote::MemoryAccess, QByteArray(1, '\0'))};
+        << true << Frames{frameOf(IdentifyCode, QByteArray(1, '\0')), AccessOff};
 }
 
 void TestReadMaster::nothingReadWithoutAUsableRemote()
@@ -229,7 +192,7 @@ void TestReadMaster::nothingReadWithoutAUsableRemote()
         remote->setKindWord(0x2040);
     }
     TarnokRerovFunctions functions;
-    functions.EEPROMData = OldImage;
+    functions.ReplaceEEPROMData(OldImage);
     ReadMaster master;
     master.functions = &functions;
     CapturedMessages messages;
@@ -237,11 +200,39 @@ void TestReadMaster::nothingReadWithoutAUsableRemote()
     QVERIFY(runOnce(master));
 
     QVERIFY(!master.success);
-    QCOMPARE(functions.EEPROMData, OldImage);
+    QCOMPARE(functions.CopyEEPROMData(), OldImage);
     QCOMPARE(messages.texts(), QStringList{});
     QCOMPARE(system.reportsWrittenTo(mouse), Frames{});
     if (remote)
         QCOMPARE(remote->writtenFrames(), sent);
+}
+
+// A remote that is plugged in but answers nothing ends the read after one bounded wait per
+// request: at the first identification, or after the chunks and the second identification.
+void TestReadMaster::silentRemoteEndsTheRead_data()
+{
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<QByteArray>("imageAfter");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("silent from the start") << 0 << OldImage << QStringList{};
+    QTest::newRow("silent after the identification")
+        << identification().size() << QByteArray() << QStringList{"Device disconnect:"};
+}
+
+void TestReadMaster::silentRemoteEndsTheRead()
+{
+    QFETCH(int, answered);
+    QFETCH(QByteArray, imageAfter);
+    QFETCH(QStringList, messages);
+
+    Bench bench;
+    const SilentRun run = runAgainstASilentRemote(bench.master, bench.remote, answered);
+
+    QVERIFY(!run.success);
+    QCOMPARE(run.messages, messages);
+    QCOMPARE(run.waits, run.unanswered);
+    QCOMPARE(bench.functions.CopyEEPROMData(), imageAfter);
 }
 
 void TestReadMaster::everyRunSignalsStartThenEnd_data()
@@ -258,60 +249,35 @@ void TestReadMaster::everyRunSignalsStartThenEnd()
     QFETCH(bool, remotePresent);
     QFETCH(bool, result);
 
-    SimulatedHidSystem system;
-    if (remotePresent)
-        setUpRemote(system.plugRemote());
-    TarnokRerovFunctions functions;
-    ReadMaster master;
-    master.functions = &functions;
-    StatusRecord record;
-    recordStatus(master, record);
-    QSignalSpy spy(&master, &ReadMaster::Read_Status);
+    Bench bench;
+    if (!remotePresent)
+        bench.remote.pullOut();
 
     // The worker is reused: the second run starts from the first one's result.
-    for (int run = 1; run <= 2; ++run) {
-        master.success = !result;
-        QVERIFY(runOnce(master));
-        QCOMPARE(master.success, result);
-    }
+    const StatusRecord record = runTwiceRecordingStatus(bench.master, &ReadMaster::Read_Status, result);
 
+    QCOMPARE(record.results, (QList<bool>{result, result}));
     QCOMPARE(record.statuses, (QList<bool>{true, false, true, false}));
     QCOMPARE(record.successAtSignal, (QList<bool>{false, result, false, result}));
-    QCOMPARE(spy.count(), 4);
 }
 
-// A try from the GUI thread while the read runs is skipped, and nothing comes between the
-// read's own exchanges. A chunk that is never answered keeps the read going long enough.
-void TestReadMaster::pollsDuringTheReadAreSkipped()
+// While the read holds the device (the remote holds it at chunk 5), the GUI thread's calls are
+// refused at once, and the read goes on undisturbed.
+void TestReadMaster::guiCallsAreRefusedWhileTheReadHoldsTheDevice()
 {
-    SimulatedHidSystem system;
-    SimulatedRemote &remote = system.plugRemote();
-    setUpRemote(remote);
-    remote.addFault(ReplyFault::NoAnswer, FaultScope(Remote::ReadMemory, ReadsBeforeFirstChunk + 5, 1));
-    TarnokRerovFunctions functions;
-    ReadMaster master;
-    master.functions = &functions;
+    Bench bench;
+    bench.remote.holdAt(ReadMemoryCode, ReadsBeforeFirstChunk + 5);
     CapturedMessages messages;
-    QSignalSpy started(&master, &ReadMaster::Read_Status);
 
-    master.start();
-    QTRY_VERIFY(remote.writtenCodes().contains(Remote::LedOn));
-    int skipped = 0;
-    while (!master.isFinished()) {
-        if (!functions.TryIdentifyDevice())
-            ++skipped;
-        QThread::msleep(5);
-    }
-    QVERIFY(master.wait(30000));
+    const GuiCalls calls = callWhileTheTransferIsHeld(bench.master, bench.remote, bench.functions, "loaded");
 
-    QVERIFY(skipped > 0);
-    QCOMPARE(remote.interleavedRequests(), 0);
-    // Polls that came after the read are whole identifications behind its reports.
-    const Frames frames = remote.writtenFrames();
-    QCOMPARE(frames.mid(0, fullReadFrames().size()), fullReadFrames());
-    for (int i = fullReadFrames().size(); i < frames.size(); i += 4)
-        QCOMPARE(frames.mid(i, 4), identification());
-    QCOMPARE(messages.textsBesidesLed(), QStringList{"Read Error:"});
+    QCOMPARE(calls.outcomes(), GuiCalls::allRefused());
+    QVERIFY(bench.master.isFinished());
+    QVERIFY(bench.master.success);
+    QCOMPARE(bench.functions.CopyEEPROMData(), masterImage());
+    QCOMPARE(bench.remote.writtenFrames(), fullReadFrames());
+    QCOMPARE(bench.remote.interleavedRequests(), 0);
+    QCOMPARE(messages.texts(), QStringList{"LED is switched on"});
 }
 
 QTEST_GUILESS_MAIN(TestReadMaster)

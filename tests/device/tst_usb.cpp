@@ -1,8 +1,8 @@
 // The HID transport on the simulated HID system.
+#include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
 #include "USB.h"
 
-#include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QtTest>
 
@@ -33,7 +33,7 @@ private slots:
     void noRemoteMeansFalseAndNothingWritten();
     void exchangeReadsTheReplyWhole();
     void failedReadLeaves65BytesAndReturnsFalse();
-    void silentRemoteReturnsFalseWithinTheTimeLimit();
+    void silentRemoteFailsTheReadAfterOneBoundedWait();
     void pulledOutRemoteFailsTheNextExchange();
     void arrivalAndRemovalSignalsOpenAndForget();
     void destructionClosesTheHandles();
@@ -177,10 +177,10 @@ void TestUsb::failedReadLeaves65BytesAndReturnsFalse()
     USB usb; // never opened: the read fails at once
     QByteArray report("left over from before");
     QVERIFY(!usb.ReadReport(report));
-    QCOMPARE(report, QByteArray(USB::ReportSize, '\0'));
+    QCOMPARE(report, QByteArray(SimFrame::ReportSize, '\0'));
 }
 
-void TestUsb::silentRemoteReturnsFalseWithinTheTimeLimit()
+void TestUsb::silentRemoteFailsTheReadAfterOneBoundedWait()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
@@ -189,11 +189,10 @@ void TestUsb::silentRemoteReturnsFalseWithinTheTimeLimit()
     USB usb;
     QVERIFY(usb.WriteReport(IdentifyFrame));
     QByteArray report;
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(!usb.ReadReport(report));
-    QVERIFY2(timer.elapsed() < 10 * qint64(USB::ReadTimeLimitMs), "the read must give up");
-    QCOMPARE(report.size(), USB::ReportSize);
+    QCOMPARE(report.size(), SimFrame::ReportSize);
+    // It waited once, within the bound, and then gave up.
+    QCOMPARE(boundedWaits(remote), 1);
 
     // The handles stay usable: the next reply is read as usual.
     remote.clearFaults();
@@ -211,7 +210,7 @@ void TestUsb::pulledOutRemoteFailsTheNextExchange()
     remote.pullOut();
     QByteArray report;
     QVERIFY(!usb.ReadReport(report));
-    QCOMPARE(report.size(), USB::ReportSize);
+    QCOMPARE(report.size(), SimFrame::ReportSize);
     QVERIFY(!usb.WriteReport(IdentifyFrame));
     QCOMPARE(remote.writtenReports().size(), 1);
 

@@ -5,6 +5,8 @@
 // Request (host to remote): 02 N code-lo code-hi payload[N] checksum 03   (no checksum when N = 0)
 // Reply   (remote to host): 02 N code-lo code-hi 41 data[N] checksum 03   (no checksum when N = 0)
 // The checksum makes the covered bytes add up to 0 modulo 256; it covers payload or data only.
+#include "RemoteProtocol.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -17,7 +19,7 @@ constexpr char Acknowledge = 0x41;
 // What the simulated remote puts where the 0x41 goes when it refuses a request.
 constexpr char Refuse = 0x4E;
 // The raw, unframed status request byte.
-constexpr char StatusRequest = 0x16;
+constexpr char StatusRequest = char(RemoteProtocol::StatusRequest);
 
 quint8 checksum(const QByteArray &bytes);
 QByteArray request(quint16 code, const QByteArray &payload);

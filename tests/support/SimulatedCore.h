@@ -14,6 +14,13 @@
 class SimulatedHidSystem;
 class SimulatedRemote;
 
+// One read of an input report: the time limit it was given, and whether it ran into that
+// limit (it waited and no report came). Tests see these through SimulatedRemote::reads().
+struct SimulatedRead {
+    int timeLimitMs = 0;
+    bool timedOut = false;
+};
+
 namespace sim {
 
 // The input reports waiting on one open handle; every handle of a device gets every report.
@@ -30,6 +37,7 @@ struct Interface {
     bool present = true;
     std::unique_ptr<SimulatedRemote> remote; // nullptr: a HID device that takes reports and never answers
     QList<QByteArray> written;
+    QList<SimulatedRead> reads;
     std::vector<std::shared_ptr<InputQueue>> openQueues;
     int opens = 0;
     int peakOpen = 0;
@@ -40,6 +48,7 @@ struct Interface {
 struct Core {
     std::mutex mutex;
     std::condition_variable inputArrived;
+    std::condition_variable holdChanged; // a write was held or released (SimulatedRemote::holdAt)
     std::vector<std::unique_ptr<Interface>> interfaces; // in plug order
     SimulatedHidSystem *system = nullptr;              // nullptr once the system object is gone
     int instances = 0;

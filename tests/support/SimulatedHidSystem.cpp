@@ -1,5 +1,7 @@
 #include "SimulatedHidSystem.h"
 
+#include "HidInterfaceNames.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -70,17 +72,22 @@ public:
 
     bool writeReport(const unsigned char *report, int size) override
     {
+        const QByteArray bytes(reinterpret_cast<const char *>(report), size);
         bool pulledOut = false;
         {
-            Lock lock(core->mutex);
+            std::unique_lock<std::mutex> lock(core->mutex);
             // Windows takes exactly one report of the device's size.
             if (queue->dead || size != SimFrame::ReportSize)
                 return false;
+            if (hid->remote) {
+                hid->remote->holdIfDue(lock, bytes);
+                if (queue->dead) // pulled out while it was held
+                    return false;
+            }
             if (hid->remote && hid->remote->pullOutDue()) {
                 core->unplug(hid);
                 pulledOut = true;
             } else {
-                const QByteArray bytes(reinterpret_cast<const char *>(report), size);
                 hid->written.append(bytes);
                 if (hid->remote) {
                     const bool interleaved = hid->replyUnread;
@@ -105,10 +112,21 @@ public:
     {
         std::unique_lock<std::mutex> lock(core->mutex);
         const auto ready = [this] { return queue->dead || !queue->reports.empty(); };
+        // A silent device really keeps the reader waiting for the whole time limit.
         if (timeLimitMs < 0)
             core->inputArrived.wait(lock, ready);
         else
             core->inputArrived.wait_for(lock, std::chrono::milliseconds(timeLimitMs), ready);
+        const int n = take(report, capacity);
+        hid->reads.append({timeLimitMs, n == 0 && timeLimitMs != 0});
+        return n;
+    }
+
+private:
+    // The next report into `report` (lock held): its length, 0 when none is there, -1 when
+    // the device is gone or the report does not fit.
+    int take(unsigned char *report, int capacity)
+    {
         if (queue->dead)
             return -1;
         if (queue->reports.empty())
@@ -122,7 +140,6 @@ public:
         return next.size();
     }
 
-private:
     std::shared_ptr<Core> core;
     Interface *const hid;
     std::shared_ptr<InputQueue> queue;
@@ -146,8 +163,7 @@ SimulatedHidSystem::~SimulatedHidSystem()
 
 QByteArray SimulatedHidSystem::hardwareId(quint16 vendorId, quint16 productId, quint16 release)
 {
-    const QByteArray ids = QString::asprintf("HID\\VID_%04X&PID_%04X", vendorId, productId).toLatin1();
-    return ids + QString::asprintf("&REV_%04X", release).toLatin1() + '\0' + ids + '\0' + "HID_DEVICE" + '\0' + '\0';
+    return HidInterfaceNames::hardwareId(vendorId, productId, release);
 }
 
 QString SimulatedHidSystem::interfacePath(quint16 vendorId, quint16 productId, int instance)

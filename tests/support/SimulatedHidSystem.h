@@ -48,7 +48,8 @@ public:
     // Lets `allowFirst` more opens of the interface succeed, then refuses every one after.
     void refuseOpens(const QString &path, int allowFirst = 0);
 
-    // "HID\VID_7A4F&PID_1007&REV_0100", "HID\VID_7A4F&PID_1007", "HID_DEVICE" as a multi-string.
+    // The hardware id our backends hand out (HidInterfaceNames): "HID\VID_7A4F&PID_1007&REV_0100",
+    // "HID\VID_7A4F&PID_1007", "HID_DEVICE" as a multi-string.
     static QByteArray hardwareId(quint16 vendorId, quint16 productId, quint16 release = 0x0100);
     // \\?\hid#vid_7a4f&pid_1007#sim&<instance>#{4d1e55b2-f16f-11cf-88cb-001111000030}
     static QString interfacePath(quint16 vendorId, quint16 productId, int instance);

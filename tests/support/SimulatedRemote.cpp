@@ -1,11 +1,10 @@
 #include "SimulatedRemote.h"
 
 #include <algorithm>
+#include <chrono>
 
 using Lock = std::lock_guard<std::mutex>;
-
-const QByteArray SimulatedRemote::LedPayload =
-    QByteArray::fromHex("0500380e00946e00030e008b6e000000");
+using namespace RemoteProtocol;
 
 namespace {
 // What the unframed status reply carries: two status bytes, two words. Nobody reads them.
@@ -27,7 +26,7 @@ SimulatedRemote::SimulatedRemote(sim::Core *core, sim::Interface *hid) : core(co
     // An erased EEPROM reads 0xFF; the flag block says "right kind of device".
     regions.push_back({ImageAddress, QByteArray(ImageSize, '\xFF')});
     QByteArray flags(FlagBlockSize, '\0');
-    flags[0] = 1;
+    flags[0] = RightKindFlag;
     regions.push_back({FlagAddress, flags});
 }
 
@@ -57,7 +56,7 @@ QList<QByteArray> SimulatedRemote::writtenFrames() const
 {
     QList<QByteArray> frames;
     for (const QByteArray &report : writtenReports()) {
-        if (report.at(1) == SimFrame::StatusRequest) {
+        if (codeOf(report) == StatusRequest) {
             frames.append(QByteArray(1, SimFrame::StatusRequest));
             continue;
         }
@@ -71,14 +70,20 @@ QList<quint16> SimulatedRemote::writtenCodes() const
 {
     QList<quint16> codes;
     for (const QByteArray &report : writtenReports())
-        codes.append(report.at(1) == SimFrame::StatusRequest ? StatusRequest : SimFrame::parseRequest(report).code);
+        codes.append(codeOf(report));
     return codes;
+}
+
+quint16 SimulatedRemote::codeOf(const QByteArray &report)
+{
+    return report.at(1) == SimFrame::StatusRequest ? StatusRequest : SimFrame::parseRequest(report).code;
 }
 
 void SimulatedRemote::clearRecord()
 {
     Lock lock(core->mutex);
     hid->written.clear();
+    hid->reads.clear();
     interleaved = 0;
 }
 
@@ -86,6 +91,12 @@ int SimulatedRemote::interleavedRequests() const
 {
     Lock lock(core->mutex);
     return interleaved;
+}
+
+QList<SimulatedRead> SimulatedRemote::reads() const
+{
+    Lock lock(core->mutex);
+    return hid->reads;
 }
 
 bool SimulatedRemote::memoryAccess() const
@@ -211,6 +222,44 @@ void SimulatedRemote::plugBackIn()
     sim::announceArrival(core, path);
 }
 
+void SimulatedRemote::holdAt(quint16 code, int skip)
+{
+    Lock lock(core->mutex);
+    holdArmed = true;
+    holdCode = code;
+    holdSkip = skip;
+    holdReleased = false;
+}
+
+bool SimulatedRemote::waitUntilHeld()
+{
+    std::unique_lock<std::mutex> lock(core->mutex);
+    return core->holdChanged.wait_for(lock, std::chrono::seconds(30), [this] { return holding; });
+}
+
+void SimulatedRemote::releaseHold()
+{
+    Lock lock(core->mutex);
+    holdArmed = false;
+    holdReleased = true;
+    core->holdChanged.notify_all();
+}
+
+void SimulatedRemote::holdIfDue(std::unique_lock<std::mutex> &lock, const QByteArray &report)
+{
+    if (!holdArmed || codeOf(report) != holdCode)
+        return;
+    if (holdSkip > 0) {
+        --holdSkip;
+        return;
+    }
+    holdArmed = false;
+    holding = true;
+    core->holdChanged.notify_all();
+    core->holdChanged.wait(lock, [this] { return holdReleased; });
+    holding = false;
+}
+
 bool SimulatedRemote::pullOutDue()
 {
     if (reportsUntilPullOut == 0) {
@@ -253,14 +302,16 @@ QByteArray SimulatedRemote::identificationRecord() const
 
 std::vector<QByteArray> SimulatedRemote::take(const QByteArray &report)
 {
-    const bool status = report.at(1) == SimFrame::StatusRequest;
+    const quint16 code = codeOf(report);
+    const bool status = code == StatusRequest;
     const SimFrame::Request request = status ? SimFrame::Request{} : SimFrame::parseRequest(report);
-    const quint16 code = status ? StatusRequest : request.code;
     const Rule *fault = faultFor(code);
     if (fault && fault->fault == ReplyFault::NoAnswer)
         return {};
 
     QByteArray frame = status ? StatusReply : answer(request, fault);
+    if (fault && fault->fault == ReplyFault::ReplyLost)
+        return {};
     if (fault && fault->fault == ReplyFault::WrongChecksum && !status && static_cast<quint8>(frame.at(1)) > 0)
         frame[frame.size() - 2] = static_cast<char>(frame.at(frame.size() - 2) ^ 0x5A);
     if (fault && fault->fault == ReplyFault::StrayStartByte)
@@ -276,25 +327,25 @@ QByteArray SimulatedRemote::answer(const SimFrame::Request &request, const Rule 
         return refusal;
     const QByteArray &p = request.payload;
     switch (code) {
-    case Identify:
+    case IdentifyCode:
         return p == QByteArray(1, '\0') ? SimFrame::reply(identifyCode, identificationRecord()) : refusal;
-    case MemoryAccess:
+    case MemoryAccessCode:
         if (p.size() != 1 || static_cast<quint8>(p.at(0)) > 1)
             return refusal;
         access = p.at(0) == 1;
         return SimFrame::reply(code, {});
-    case LedOn:
+    case LedOnCode:
         if (p != LedPayload)
             return refusal;
         led = true;
         return SimFrame::reply(code, {});
-    case MemoryCommand:
+    case MemoryCommandCode:
         return access && p.size() == 9 ? SimFrame::reply(code, {}) : refusal;
-    case ReadMemory: {
+    case ReadMemoryCode: {
         const QByteArray data = access ? readMemory(p, fault) : QByteArray();
         return data.isNull() ? refusal : SimFrame::reply(code, data);
     }
-    case WriteMemory:
+    case WriteMemoryCode:
         return access && writeMemory(p) ? SimFrame::reply(code, {}) : refusal;
     default:
         return refusal;
@@ -303,7 +354,7 @@ QByteArray SimulatedRemote::answer(const SimFrame::Request &request, const Rule 
 
 QByteArray SimulatedRemote::readMemory(const QByteArray &payload, const Rule *fault)
 {
-    if (payload.size() != 6)
+    if (payload.size() != EchoSize)
         return {};
     Region *r = region(static_cast<quint8>(payload.at(0)));
     const quint32 address = le32At(payload, 1);
@@ -314,27 +365,33 @@ QByteArray SimulatedRemote::readMemory(const QByteArray &payload, const Rule *fa
     if (fault && fault->fault == ReplyFault::FewerBytes)
         count = std::max(0, asked - fault->scope.bytes);
     if (fault && fault->fault == ReplyFault::MoreBytes)
-        count = std::min(MaxReplyData - 6, asked + fault->scope.bytes);
-    QByteArray bytes = r->bytes.mid(static_cast<int>(address - r->base), count);
+        count = std::min(MaxReplyData - EchoSize, asked + fault->scope.bytes);
+    QByteArray echo = payload;
+    quint32 from = address;
+    if (fault && fault->fault == ReplyFault::WrongEcho) {
+        from = address + static_cast<quint32>(fault->scope.bytes);
+        echo.replace(1, 4, SimFrame::le32(from));
+    }
+    QByteArray bytes = r->bytes.mid(static_cast<int>(from - r->base), count);
     bytes += QByteArray(count - bytes.size(), '\0'); // past the end of its memory it reads zeros
-    return payload + bytes;
+    return echo + bytes;
 }
 
 bool SimulatedRemote::writeMemory(const QByteArray &payload)
 {
-    if (payload.size() < 6)
+    if (payload.size() < EchoSize)
         return false;
     const quint8 space = static_cast<quint8>(payload.at(0));
     Region *r = region(space);
     const quint32 address = le32At(payload, 1);
     const int n = static_cast<quint8>(payload.at(5));
-    if (!r || payload.size() != 6 + n || address < r->base ||
+    if (!r || payload.size() != EchoSize + n || address < r->base ||
         address - r->base + n > static_cast<quint32>(r->bytes.size()))
         return false;
     for (int i = 0; i < n; ++i) {
         if (keeping && space == keepSpace && address + static_cast<quint32>(i) >= keepFrom)
             continue;
-        r->bytes[static_cast<int>(address - r->base) + i] = payload.at(6 + i);
+        r->bytes[static_cast<int>(address - r->base) + i] = payload.at(EchoSize + i);
     }
     return true;
 }

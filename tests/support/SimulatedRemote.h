@@ -9,6 +9,9 @@
 //   ... run the device code ...
 //   QCOMPARE(remote.writtenFrames().first(), SimFrame::request(0x02, QByteArray(1, '\0')));
 //
+// It takes the codes, the memory layout and the LED payload from RemoteProtocol.h; the framing
+// it checks and answers with is its own (SimFrame.h).
+//
 // What it answers (reply code = request code, 0x41 behind the code):
 //   0x16 raw status request  -> 02 01 00 34 12 78 56 03 (unframed)
 //   0x02 identify            -> the identification record: 16 bytes, kind word (LE) in bytes 12..15
@@ -22,6 +25,7 @@
 // Pulling it out and plugging it back in switches memory access and the LED off.
 //
 // All methods are safe to call while device code runs in other threads.
+#include "RemoteProtocol.h"
 #include "SimFrame.h"
 #include "SimulatedCore.h"
 
@@ -31,10 +35,12 @@
 
 enum class ReplyFault {
     NoAnswer,       // no reply: the host's read runs into its time limit
+    ReplyLost,      // the request is carried out, but its reply never comes
     WrongChecksum,  // the checksum byte of a reply with data is wrong
     StrayStartByte, // a stray 0x02 in front of the reply frame
     FewerBytes,     // a memory read answers `bytes` fewer memory bytes than asked (echo kept)
     MoreBytes,      // ... or `bytes` more (as far as a report holds them)
+    WrongEcho,      // a memory read answers the echo and the bytes of the address `bytes` further on
 };
 
 // Which replies a fault spoils: those to requests with `code` (AnyCode: all; 0x16: the status
@@ -50,28 +56,11 @@ struct FaultScope {
     int code = AnyCode;
     int skip = 0;
     int times = Forever;
-    int bytes = 1; // FewerBytes / MoreBytes only
+    int bytes = 1; // FewerBytes / MoreBytes / WrongEcho only
 };
 
 class SimulatedRemote {
 public:
-    static constexpr quint16 Identify = 0x02;
-    static constexpr quint16 MemoryCommand = 0x10;
-    static constexpr quint16 WriteMemory = 0x11;
-    static constexpr quint16 ReadMemory = 0x12;
-    static constexpr quint16 StatusRequest = 0x16;
-    static constexpr quint16 MemoryAccess = 0x1E;
-    static constexpr quint16 LedOn = 0x51;
-
-    static constexpr quint8 ImageSpace = 0x22;
-    static constexpr quint32 ImageAddress = 0xF00000;
-    static constexpr int ImageSize = 1024;
-    static constexpr quint8 FlagSpace = 0x25;
-    static constexpr quint32 FlagAddress = 0x200000;
-    static constexpr int FlagBlockSize = 8;
-    static constexpr quint32 DefaultKindWord = 0x2020;
-    static const QByteArray LedPayload; // 05 00 38 0E 00 94 6E 00 03 0E 00 8B 6E 00 00 00
-
     // Made by the system; the core owns it.
     SimulatedRemote(sim::Core *core, sim::Interface *hid);
 
@@ -89,6 +78,8 @@ public:
     // Requests written while the reply to the previous one was still unread on every handle:
     // two exchanges interleaved.
     int interleavedRequests() const;
+    // Every read of an input report from it, on any handle, in order.
+    QList<SimulatedRead> reads() const;
 
     // --- Its state ---
     bool memoryAccess() const;
@@ -117,8 +108,19 @@ public:
     // Back in, at the end of the list. Announced as an arrival.
     void plugBackIn();
 
+    // --- Holding a transfer where it stands ---
+    // The thread that writes the next request with `code` (0x16: the status request), after
+    // letting `skip` of them through, is held inside its write, before the remote takes the
+    // request, until releaseHold(). Whatever that thread holds stays held meanwhile.
+    void holdAt(quint16 code, int skip = 0);
+    // Waits until a thread is held there; false when none came within half a minute.
+    bool waitUntilHeld();
+    void releaseHold();
+
     // The system's side (lock held): the replies to one written report, 0 or 1 of them.
     std::vector<QByteArray> take(const QByteArray &report);
+    // Lock held: holds the writing thread here when the report is the one holdAt asked for.
+    void holdIfDue(std::unique_lock<std::mutex> &lock, const QByteArray &report);
     // Lock held: counts the report against pullOutAfterReports; true when it must be pulled out instead.
     bool pullOutDue();
     // Lock held: a request came while the reply to the previous one was still unread.
@@ -133,6 +135,7 @@ private:
         quint32 base;
         QByteArray bytes;
     };
+    static quint16 codeOf(const QByteArray &report);
     const Rule *faultFor(quint16 code);
     Region *region(quint8 space);
     QByteArray identificationRecord() const;
@@ -149,11 +152,16 @@ private:
     bool led = false;
     int interleaved = 0;
     int reportsUntilPullOut = -1;
-    quint32 kindWord = DefaultKindWord;
-    quint16 identifyCode = Identify;
+    quint32 kindWord = RemoteProtocol::KindWordFamily;
+    quint16 identifyCode = RemoteProtocol::IdentifyCode;
     bool customRecord = false;
     QByteArray record;
     bool keeping = false;
     quint8 keepSpace = 0;
     quint32 keepFrom = 0;
+    bool holdArmed = false;
+    quint16 holdCode = 0;
+    int holdSkip = 0;
+    bool holding = false;
+    bool holdReleased = false;
 };

@@ -2,6 +2,7 @@
 #include "SimulatedHidSystem.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ReplyFault)
@@ -49,7 +50,7 @@ QByteArray identificationRecord(quint32 kindWord)
 
 QByteArray readRequest(quint8 space, quint32 address, quint8 count)
 {
-    return SimFrame::request(SimulatedRemote::ReadMemory, SimFrame::memoryReadPayload(space, address, count));
+    return SimFrame::request(0x12, SimFrame::memoryReadPayload(space, address, count));
 }
 
 } // namespace
@@ -65,6 +66,9 @@ private slots:
     void spoilsReplies_data();
     void spoilsReplies();
     void faultScopeSkipsThenCounts();
+    void lostReplyStillCarriesTheRequestOut();
+    void recordsEachReadWithItsTimeLimit();
+    void holdsTheWriterOfARequestUntilReleased();
     void everyOpenHandleGetsEveryReply();
     void noticesInterleavedExchanges();
     void pullsOutAfterReports();
@@ -81,7 +85,7 @@ void TestSimulatedRemote::answersByteForByte_data()
     QTest::newRow("identify") << false << Identify << SimFrame::reply(0x02, identificationRecord(0x2020));
     QTest::newRow("status request") << false << Status << QByteArray::fromHex("0201003412785603");
     QTest::newRow("memory access on") << false << AccessOn << QByteArray::fromHex("0200 1e00 41 03");
-    QTest::newRow("LED on") << false << SimFrame::request(0x51, SimulatedRemote::LedPayload)
+    QTest::newRow("LED on") << false << SimFrame::request(0x51, QByteArray::fromHex("0500380e00946e00030e008b6e000000"))
                             << QByteArray::fromHex("020051004103");
     QTest::newRow("read flag block") << true << ReadFlags
                                      << QByteArray::fromHex("020e12004125000020000801000000000000 00b203");
@@ -188,6 +192,9 @@ void TestSimulatedRemote::spoilsReplies_data()
                                    << SimFrame::reply(0x12, SimFrame::memoryReadPayload(0x22, 0xF00000, 51) +
                                                                 QByteArray(51, '\xFF'));
     QTest::newRow("status request unanswered") << ReplyFault::NoAnswer << 0 << Status << QByteArray();
+    QTest::newRow("echo and bytes of the address 51 further on")
+        << ReplyFault::WrongEcho << 51 << readRequest(0x22, 0xF00000, 4)
+        << SimFrame::reply(0x12, SimFrame::memoryReadPayload(0x22, 0xF00033, 4) + QByteArray::fromHex("33333333"));
 }
 
 void TestSimulatedRemote::spoilsReplies()
@@ -199,6 +206,7 @@ void TestSimulatedRemote::spoilsReplies()
 
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
+    remote.setMemory(0x22, 0xF00033, QByteArray(4, '\x33'));
     Host host(system, remote.path());
     host.exchange(AccessOn);
     remote.addFault(fault, FaultScope(FaultScope::AnyCode, 0, FaultScope::Forever, bytes));
@@ -209,13 +217,59 @@ void TestSimulatedRemote::faultScopeSkipsThenCounts()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(ReplyFault::NoAnswer, FaultScope(SimulatedRemote::Identify, 1, 2));
+    remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::IdentifyCode, 1, 2));
     Host host(system, remote.path());
     QVERIFY(!host.exchange(Identify).isEmpty());
     QVERIFY(!host.exchange(AccessOn).isEmpty()); // other codes do not count
     QVERIFY(host.exchange(Identify).isEmpty());
     QVERIFY(host.exchange(Identify).isEmpty());
     QVERIFY(!host.exchange(Identify).isEmpty());
+}
+
+void TestSimulatedRemote::lostReplyStillCarriesTheRequestOut()
+{
+    SimulatedHidSystem system;
+    SimulatedRemote &remote = system.plugRemote();
+    Host host(system, remote.path());
+    remote.addFault(ReplyFault::ReplyLost, FaultScope(0x1E));
+    QVERIFY(host.exchange(AccessOn).isEmpty());
+    QVERIFY(remote.memoryAccess());
+}
+
+void TestSimulatedRemote::recordsEachReadWithItsTimeLimit()
+{
+    SimulatedHidSystem system;
+    SimulatedRemote &remote = system.plugRemote();
+    Host host(system, remote.path());
+    QVERIFY(host.read(0).isEmpty());
+    QVERIFY(!host.exchange(Identify).isEmpty());
+    QVERIFY(host.read(20).isEmpty());
+    const QList<SimulatedRead> reads = remote.reads();
+    QCOMPARE(reads.size(), 3);
+    QCOMPARE(reads[0].timedOut, false); // nothing there, and it did not wait
+    QCOMPARE(reads[1].timedOut, false);
+    QCOMPARE(reads[2].timeLimitMs, 20);
+    QCOMPARE(reads[2].timedOut, true);
+    remote.clearRecord();
+    QVERIFY(remote.reads().isEmpty());
+}
+
+void TestSimulatedRemote::holdsTheWriterOfARequestUntilReleased()
+{
+    SimulatedHidSystem system;
+    SimulatedRemote &remote = system.plugRemote();
+    Host host(system, remote.path());
+    remote.holdAt(0x1E, 1);
+    QVERIFY(!host.exchange(AccessOn).isEmpty()); // let through
+
+    std::unique_ptr<QThread> writer(QThread::create([&] { host.write(AccessOff); }));
+    writer->start();
+    QVERIFY(remote.waitUntilHeld());
+    QCOMPARE(remote.writtenFrames(), QList<QByteArray>{AccessOn}); // not taken yet
+    remote.releaseHold();
+    QVERIFY(writer->wait(30000));
+    QCOMPARE(remote.writtenFrames(), (QList<QByteArray>{AccessOn, AccessOff}));
+    QVERIFY(!remote.memoryAccess());
 }
 
 void TestSimulatedRemote::everyOpenHandleGetsEveryReply()
@@ -248,7 +302,7 @@ void TestSimulatedRemote::noticesInterleavedExchanges()
     QCOMPARE(remote.interleavedRequests(), 1);
 
     // An unanswered request leaves nothing unread.
-    remote.addFault(ReplyFault::NoAnswer, FaultScope(SimulatedRemote::Identify, 0, 1));
+    remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::IdentifyCode, 0, 1));
     first.read();
     QVERIFY(first.write(Identify));
     QVERIFY(second.write(AccessOn));
