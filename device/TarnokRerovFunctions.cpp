@@ -123,8 +123,12 @@ bool TarnokRerovFunctions::CheckDevice(const Command &identification)
         SetMemoryAccess(false);
         return false;
     }
-    if (!SetMemoryAccess(true))
+    if (!SetMemoryAccess(true)) {
+        // The remote may well have switched access on and only its reply was lost: never leave
+        // its memory open. Harmless to a remote whose access is off.
+        SetMemoryAccess(false);
         return false;
+    }
     ReadMemory(FlagSpace, FlagAddress, FlagBlockSize);
     if (readResult.isEmpty() || quint8(readResult.at(0)) != RightKindFlag) {
         SetMemoryAccess(false);

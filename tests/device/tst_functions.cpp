@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+Q_DECLARE_METATYPE(ReplyFault)
+
 using Frames = QList<QByteArray>;
 
 namespace {
@@ -44,6 +46,7 @@ private slots:
     void kindWord();
     void flagByteZeroFails();
     void failedFlagReadThenGoodOne();
+    void accessOnFailingEndsTheTest_data();
     void accessOnFailingEndsTheTest();
     void identifyReplyWithAnotherCodeIsAccepted();
     void unparsableIdentifyReplyFails();
@@ -133,15 +136,25 @@ void TestFunctions::failedFlagReadThenGoodOne()
     QCOMPARE(remote.writtenFrames(), FullIdentification);
 }
 
+void TestFunctions::accessOnFailingEndsTheTest_data()
+{
+    QTest::addColumn<ReplyFault>("fault");
+    QTest::newRow("reply spoiled") << ReplyFault::StrayStartByte;
+    QTest::newRow("reply lost, access switched on") << ReplyFault::ReplyLost;
+}
+
 void TestFunctions::accessOnFailingEndsTheTest()
 {
+    QFETCH(ReplyFault, fault);
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(ReplyFault::StrayStartByte, FaultScope(RemoteProtocol::MemoryAccessCode, 0, 1));
+    remote.addFault(fault, FaultScope(RemoteProtocol::MemoryAccessCode, 0, 1));
     TarnokRerovFunctions functions;
 
+    // Access off once more, whatever became of the access-on request, and nothing else.
     QVERIFY(!functions.IdentifyDevice());
-    QCOMPARE(remote.writtenFrames(), (Frames{IdentifyFrame, AccessOnFrame}));
+    QCOMPARE(remote.writtenFrames(), (Frames{IdentifyFrame, AccessOnFrame, AccessOffFrame}));
+    QVERIFY(!remote.memoryAccess());
 }
 
 void TestFunctions::identifyReplyWithAnotherCodeIsAccepted()

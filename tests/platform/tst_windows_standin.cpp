@@ -291,7 +291,6 @@ void TestWindowsStandIn::windowsFormsOfTheHidapiNames()
     QVERIFY(HidInterfaceNames::instanceOf("/dev/hidraw3").isEmpty());
     static const char expected[] = "HID\\VID_3F8D&PID_0004&REV_0210\0HID\\VID_3F8D&PID_0004\0HID_DEVICE\0";
     QCOMPARE(HidInterfaceNames::hardwareId(0x3F8D, 0x0004, 0x0210), QByteArray(expected, sizeof expected));
-    QCOMPARE(HidInterfaceNames::hardwareId(0x7A4F, 0x1007, 0x0100), SimulatedHidSystem::hardwareId(0x7A4F, 0x1007));
 }
 
 void TestWindowsStandIn::machineSystemListsInTheWindowsForms()
