@@ -1,0 +1,91 @@
+#pragma once
+// What the window tests share: presses where a person's would land, dialogs answered by the
+// test, a transfer's hold on the device, the ends of transfers as the window saw them, images.
+#include "WindowTestAccess.h"
+
+#include <QFileDialog>
+#include <QList>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace WindowTest {
+
+// A master's image: no byte equals its neighbour by chance; byte 1022 marks a whole read.
+QByteArray masterImage();
+// What a slave holds before it is programmed.
+QByteArray slaveImage();
+
+// A point of `picture` that no visible picture above it covers, in the window's coordinates;
+// (-1, -1) when it is covered whole.
+QPoint uncoveredPoint(const TarnokRerov &window, const QWidget *picture);
+// A press and release with `button` on the window's QWindow at that point, as a person's click.
+void click(TarnokRerov &window, const QWidget *picture, Qt::MouseButton button = Qt::LeftButton);
+
+// Holds the window's device from another thread, as a running transfer does, until released.
+// Should something wait for it, it lets go on its own after a long while and says so.
+class DeviceHolder {
+public:
+    explicit DeviceHolder(TarnokRerovFunctions &functions);
+    ~DeviceHolder();
+    void release();
+    bool gaveUpWaiting() const { return gaveUp; }
+
+private:
+    QSemaphore holding;
+    QSemaphore releasing;
+    std::atomic<bool> gaveUp{false};
+    std::unique_ptr<QThread> thread;
+};
+
+// Counts the start and end views the window has shown: its own slots run before these counts move.
+class TransferWatch : public QObject {
+public:
+    explicit TransferWatch(const TarnokRerovTestAccess &window);
+    int readStarts = 0;
+    int readEnds = 0;
+    int programStarts = 0;
+    int programEnds = 0;
+};
+
+// Answers the modal dialogs that come up while it lives, one reply each, in order; a dialog
+// beyond the replies is cancelled. Confirms an overwrite question with Yes.
+class DialogAnswerer : public QObject {
+public:
+    enum class Answer {
+        Accept, // as the user's OK, with the dialog's own checks
+        Cancel,
+        // Hands the name back past the dialog's checks, as a platform's dialog or a file
+        // removed after choosing it can
+        Force,
+    };
+    struct Reply {
+        Answer answer;
+        QString fileName;
+    };
+    struct SeenDialog {
+        QString caption;
+        QStringList nameFilters;
+        QString directory;
+        QString proposedFile;
+        QFileDialog::AcceptMode mode;
+    };
+
+    explicit DialogAnswerer(QList<Reply> replies = {});
+
+    QList<SeenDialog> dialogs;
+    QStringList confirmations;
+
+private:
+    void look();
+
+    QList<Reply> replies;
+    QTimer timer;
+    QPointer<QWidget> answered;
+};
+
+} // namespace WindowTest
