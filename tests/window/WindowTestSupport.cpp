@@ -14,6 +14,30 @@ constexpr int HolderPatienceMs = 20000;
 constexpr int LookIntervalMs = 10;
 } // namespace
 
+const QList<GroupPictures> Groups = {
+    {"read group",
+     {"ActivBox1Label", "ActiveRemoteLabel", "ActiveArrowUp", "getDataFromMasterLabel"},
+     {"DeactiveBox1Label", "DeactiveRemoteLabel", "DeactiveArrowUpLabel", "getDataFromMasterGreyLabel"}},
+    {"save group",
+     {"ActiveSaveBoxLabel", "ActiveSaveLabel", "SaveCurrentConfigLabel"},
+     {"DeavticeSaveBoxLabel", "DeactiveSaveLabel", "SaveCurrentConfigGreyLabel"}},
+    {"load group",
+     {"ActiveBox3", "ActiveBox3Symbol", "getSavedConfigLabel"},
+     {"DeactiveBox3", "DeactiveBox3Symbol", "getSavedConfigGrey"}},
+    {"program group",
+     {"ActiveProgramSlaveBox", "ActiveProgramSlaveRemote", "ActiveProgramSlaveArrowDown", "ProgramToSlaveLabel"},
+     {"DeactiveProgramSlaveBox", "DeactiveProgramSlaveRemote", "DeactiveProgramSlaveArrowDown",
+      "ProgramToSlaveGrey"}},
+};
+
+QWidget *widget(const TarnokRerov &window, const QString &name)
+{
+    auto *found = window.findChild<QWidget *>(name);
+    if (!found)
+        qFatal("the window has no widget %s", qPrintable(name));
+    return found;
+}
+
 QByteArray masterImage()
 {
     QByteArray image(1024, '\0');

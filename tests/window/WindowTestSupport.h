@@ -20,6 +20,18 @@ QByteArray masterImage();
 // What a slave holds before it is programmed.
 QByteArray slaveImage();
 
+// The pictures of one group by object name, as the view rules name them.
+struct GroupPictures {
+    const char *name;
+    QStringList coloured;
+    QStringList grey;
+};
+// Read, save, load and program group, in this order.
+extern const QList<GroupPictures> Groups;
+
+// The window's widget of that object name (a missing one ends the test program).
+QWidget *widget(const TarnokRerov &window, const QString &name);
+
 // A point of `picture` that no visible picture above it covers, in the window's coordinates;
 // (-1, -1) when it is covered whole.
 QPoint uncoveredPoint(const TarnokRerov &window, const QWidget *picture);
