@@ -71,10 +71,27 @@ QPoint uncoveredPoint(const TarnokRerov &window, const QWidget *picture)
 
 void click(TarnokRerov &window, const QWidget *picture, Qt::MouseButton button)
 {
-    const QPoint point = uncoveredPoint(window, picture);
+    // Where a hidden picture would be, the press lands on whatever is seen there.
+    const QPoint point = picture->isHidden() ? picture->parentWidget()->mapTo(&window, picture->geometry().center())
+                                             : uncoveredPoint(window, picture);
     QVERIFY2(point.x() >= 0, qPrintable(picture->objectName() + " is covered whole"));
     QTest::mousePress(window.windowHandle(), button, Qt::NoModifier, point);
     QTest::mouseRelease(window.windowHandle(), button, Qt::NoModifier, point);
+}
+
+ShownWindow::ShownWindow(bool withRemote) : remote(withRemote ? &system.plugRemote() : nullptr)
+{
+    if (remote)
+        remote->setImage(masterImage());
+    window.show();
+    exposed = QTest::qWaitForWindowExposed(&window);
+}
+
+void ShownWindow::afterGoodRead()
+{
+    access.functions().ReplaceEEPROMData(masterImage());
+    access.readDone() = true;
+    access.showDeviceConnected();
 }
 
 DeviceHolder::DeviceHolder(TarnokRerovFunctions &functions)

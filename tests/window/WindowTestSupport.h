@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests share: presses where a person's would land, dialogs answered by the
 // test, a transfer's hold on the device, the ends of transfers as the window saw them, images.
+#include "SimulatedHidSystem.h"
 #include "WindowTestAccess.h"
 
 #include <QFileDialog>
@@ -35,8 +36,23 @@ QWidget *widget(const TarnokRerov &window, const QString &name);
 // A point of `picture` that no visible picture above it covers, in the window's coordinates;
 // (-1, -1) when it is covered whole.
 QPoint uncoveredPoint(const TarnokRerov &window, const QWidget *picture);
-// A press and release with `button` on the window's QWindow at that point, as a person's click.
+// A press and release with `button` on the window's QWindow at that point (for a hidden picture:
+// the centre of its place), as a person's click.
 void click(TarnokRerov &window, const QWidget *picture, Qt::MouseButton button = Qt::LeftButton);
+
+// A shown window on the simulated system, with a remote control (holding the master's image)
+// plugged in before it was made, unless asked otherwise.
+struct ShownWindow {
+    explicit ShownWindow(bool withRemote = true);
+    // As after a good read of the master: every group active, the image the master's.
+    void afterGoodRead();
+
+    SimulatedHidSystem system;
+    SimulatedRemote *remote;
+    TarnokRerov window;
+    TarnokRerovTestAccess access{window};
+    bool exposed = false;
+};
 
 // Holds the window's device from another thread, as a running transfer does, until released.
 // Should something wait for it, it lets go on its own after a long while and says so.
