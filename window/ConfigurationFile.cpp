@@ -19,6 +19,9 @@ const QString HexFilter = QStringLiteral("Hex Files (*.hex)");
 // The image, or nothing: a file of any other length (or none that can be read whole) is refused.
 std::optional<QByteArray> readImageFile(const QString &name)
 {
+    // A cancelled dialog's empty name opens nothing.
+    if (name.isEmpty())
+        return std::nullopt;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly) || file.size() != ImageChunks::ImageSize)
         return std::nullopt;
@@ -30,11 +33,12 @@ std::optional<QByteArray> readImageFile(const QString &name)
 }
 
 // Through a temporary file that replaces the old one only once it is complete, so that a failed
-// save leaves the configuration that was there.
+// save leaves the configuration that was there. Unbuffered, so that a short write (a full disk)
+// shows here: after a buffered write that fell short, commit() still reports success.
 bool writeImageFile(const QString &name, const QByteArray &image)
 {
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     QDataStream stream(&file);
     return stream.writeRawData(image.constData(), image.size()) == image.size() && file.commit();

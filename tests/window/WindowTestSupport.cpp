@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegion>
 #include <QtTest>
@@ -161,8 +162,13 @@ void DialogAnswerer::look()
     dialogs << SeenDialog{dialog->windowTitle(), dialog->nameFilters(), dialog->directory().absolutePath(),
                           dialog->selectedFiles().value(0), dialog->acceptMode()};
     const Reply reply = replies.isEmpty() ? Reply{Answer::Cancel, {}} : replies.takeFirst();
-    if (!reply.fileName.isEmpty())
-        dialog->selectFile(reply.fileName);
+    // Typed into the name field, as selectFile leaves the field alone while it has the focus.
+    if (!reply.fileName.isEmpty()) {
+        if (auto *name = dialog->findChild<QLineEdit *>("fileNameEdit"))
+            name->setText(reply.fileName);
+        else
+            dialog->selectFile(reply.fileName);
+    }
     switch (reply.answer) {
     case Answer::Accept:
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
