@@ -53,6 +53,22 @@ QByteArray slaveImage()
     return QByteArray(1024, '\x55');
 }
 
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), qint64(content.size()));
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray content = file.readAll();
+    return content.isNull() ? QByteArray("") : content;
+}
+
 QPoint uncoveredPoint(const TarnokRerov &window, const QWidget *picture)
 {
     const QWidget *parent = picture->parentWidget();

@@ -33,6 +33,10 @@ extern const QList<GroupPictures> Groups;
 // The window's widget of that object name (a missing one ends the test program).
 QWidget *widget(const TarnokRerov &window, const QString &name);
 
+// Writes a file (fails the test when it cannot), and reads one back: null when there is none.
+void writeFile(const QString &path, const QByteArray &content);
+QByteArray fileContent(const QString &path);
+
 // A point of `picture` that no visible picture above it covers, in the window's coordinates;
 // (-1, -1) when it is covered whole.
 QPoint uncoveredPoint(const TarnokRerov &window, const QWidget *picture);

@@ -15,23 +15,6 @@ namespace {
 
 const QByteArray NoFile; // a null array: the file is not there
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), qint64(content.size()));
-}
-
-// Null when there is no file.
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray content = file.readAll();
-    return content.isNull() ? QByteArray("") : content;
-}
-
 // Writes beyond `bytes` fail with EFBIG while it lives, for root as for anybody.
 class FileSizeLimit {
 public:
@@ -159,7 +142,7 @@ void TestConfigurationFile::save()
     fixture.shown.window.SaveCurrentConfiguration();
 
     QCOMPARE(fixture.shown.access.fileName(), fixture.path(written));
-    QCOMPARE(contentOf(fixture.path(written)), after);
+    QCOMPARE(fileContent(fixture.path(written)), after);
     QCOMPARE(answerer.confirmations.size(), int(!before.isNull()));
     QCOMPARE(fixture.shown.access.ui().SaveCurrentOK->isHidden(), !saved);
     QCOMPARE(fixture.shown.access.configSaved(), saved);
@@ -180,7 +163,7 @@ void TestConfigurationFile::saveThatCannotBeWrittenKeepsTheOldFile()
         fixture.shown.window.SaveCurrentConfiguration();
     }
     QCOMPARE(answerer.confirmations.size(), 1);
-    QCOMPARE(contentOf(fixture.path("config.hex")), old);
+    QCOMPARE(fileContent(fixture.path("config.hex")), old);
     QVERIFY(fixture.shown.access.ui().SaveCurrentOK->isHidden());
     QVERIFY(!fixture.shown.access.configSaved());
     QCOMPARE(fixture.messages.texts(), QStringList{"config file size 1024"});

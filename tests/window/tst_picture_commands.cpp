@@ -219,10 +219,7 @@ void TestPictureCommands::guiThreadNeverWaitsForTheDevice()
     QTemporaryDir folder;
     const QString saved = folder.filePath("saved.hex");
     const QString good = folder.filePath("good.hex");
-    QFile file(good);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(slaveImage());
-    file.close();
+    writeFile(good, slaveImage());
     const Ui_TarnokRerov &ui = shown.access.ui();
     TransferWatch watch(shown.access);
     QSignalSpy polls(&shown.access.getDevice(), &GetDevice::get_Device);
