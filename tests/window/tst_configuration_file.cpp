@@ -37,6 +37,13 @@ private:
     void (*previousHandler)(int);
 };
 
+void addReadDoneRows()
+{
+    QTest::addColumn<bool>("readDone");
+    QTest::newRow("after a good read") << true;
+    QTest::newRow("without a good read") << false;
+}
+
 // A shown window whose image is set, and a folder for the files.
 struct FileFixture {
     explicit FileFixture(const QByteArray &image = masterImage())
@@ -186,9 +193,7 @@ void TestConfigurationFile::saveDuringATransfer()
 
 void TestConfigurationFile::cancelledSave_data()
 {
-    QTest::addColumn<bool>("readDone");
-    QTest::newRow("after a good read") << true;
-    QTest::newRow("without a good read") << false;
+    addReadDoneRows();
 }
 
 void TestConfigurationFile::cancelledSave()
@@ -251,9 +256,7 @@ void TestConfigurationFile::load()
 
 void TestConfigurationFile::cancelledLoad_data()
 {
-    QTest::addColumn<bool>("readDone");
-    QTest::newRow("after a good read") << true;
-    QTest::newRow("without a good read") << false;
+    addReadDoneRows();
 }
 
 void TestConfigurationFile::cancelledLoad()

@@ -13,6 +13,10 @@ namespace {
 
 enum Flag { No, Yes, Any };
 
+// Table 1 and table 2, by the view operation they hold for.
+const char *const RemoteAnswers = "remote answers";
+const char *const NoUsableRemote = "no usable remote";
+
 struct ViewRow {
     const char *name;
     Flag readDone, configSaved, fileLoaded, programDone;
@@ -67,15 +71,8 @@ Rules rulesOf(const ViewRow &row, const QStringList &markNames)
     return rules;
 }
 
-void addRows(const ViewRow *table, int size, const QStringList &markNames, const Rules &fixed)
+void addRows(const char *operation, const ViewRow *table, int size, const QStringList &markNames, const Rules &fixed)
 {
-    QTest::addColumn<bool>("readDone");
-    QTest::addColumn<bool>("configSaved");
-    QTest::addColumn<bool>("fileLoaded");
-    QTest::addColumn<bool>("programDone");
-    QTest::addColumn<Rules>("rules");
-    QTest::addColumn<bool>("keptShown");
-
     for (int r = 0; r < size; ++r) {
         const ViewRow &row = table[r];
         Rules rules = rulesOf(row, markNames);
@@ -88,14 +85,14 @@ void addRows(const ViewRow *table, int size, const QStringList &markNames, const
                 if (row.programDone != Any && programmed != row.programDone)
                     continue;
                 for (bool keptShown : {true, false}) {
-                    QString name = row.name;
+                    QString name = QString(operation) + ": " + row.name;
                     if (row.configSaved == Any)
                         name += saved ? ", saved before" : ", never saved";
                     if (row.programDone == Any)
                         name += programmed ? ", programmed before" : ", never programmed";
                     name += keptShown ? " | kept shown" : " | kept hidden";
-                    QTest::newRow(qPrintable(name)) << bool(row.readDone) << bool(saved) << bool(row.fileLoaded)
-                                                    << bool(programmed) << rules << keptShown;
+                    QTest::newRow(qPrintable(name)) << QString(operation) << bool(row.readDone) << bool(saved)
+                                                    << bool(row.fileLoaded) << bool(programmed) << rules << keptShown;
                 }
             }
         }
@@ -137,10 +134,8 @@ struct Fixture {
 class TestViewStates : public QObject {
     Q_OBJECT
 private slots:
-    void remoteAnswers_data();
-    void remoteAnswers();
-    void noUsableRemote_data();
-    void noUsableRemote();
+    void viewRules_data();
+    void viewRules();
     void failureCrossesWithoutARemote_data();
     void failureCrossesWithoutARemote();
     void pollChoosesTheView_data();
@@ -153,42 +148,31 @@ private slots:
     void programmingEnds();
 };
 
-void TestViewStates::remoteAnswers_data()
+void TestViewStates::viewRules_data()
 {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("readDone");
+    QTest::addColumn<bool>("configSaved");
+    QTest::addColumn<bool>("fileLoaded");
+    QTest::addColumn<bool>("programDone");
+    QTest::addColumn<Rules>("rules");
+    QTest::addColumn<bool>("keptShown");
+
     // The remote's marks; the program group's marks and the grey tick are never touched.
-    const Rules fixed{{"DeviceConnectedGreen", 's'}, {"DeviceNotconnectedGrey", 's'}, {"DeviceNotConnectedRed", 'h'},
-                      {"DeviceConnectedGrey", 'k'},  {"ProgSlaveOK", 'k'},            {"ProgNotSuccessLabel", 'k'}};
-    addRows(ConnectedTable, int(std::size(ConnectedTable)), ConnectedMarks, fixed);
-}
-
-void TestViewStates::remoteAnswers()
-{
-    QFETCH(bool, readDone);
-    QFETCH(bool, configSaved);
-    QFETCH(bool, fileLoaded);
-    QFETCH(bool, programDone);
-    QFETCH(Rules, rules);
-    QFETCH(bool, keptShown);
-    Fixture fixture;
-    fixture.setFlags(readDone, configSaved, fileLoaded, programDone);
-    presetAgainst(fixture.window, rules, keptShown);
-
-    fixture.access.showDeviceConnected();
-
-    checkRules(fixture.window, rules, keptShown);
-}
-
-void TestViewStates::noUsableRemote_data()
-{
+    const Rules connected{{"DeviceConnectedGreen", 's'}, {"DeviceNotconnectedGrey", 's'},
+                          {"DeviceNotConnectedRed", 'h'}, {"DeviceConnectedGrey", 'k'},
+                          {"ProgSlaveOK", 'k'},           {"ProgNotSuccessLabel", 'k'}};
+    addRows(RemoteAnswers, ConnectedTable, int(std::size(ConnectedTable)), ConnectedMarks, connected);
     // Both workers' success is true: the crosses are hidden.
-    const Rules fixed{{"DeviceConnectedGreen", 'h'}, {"DeviceConnectedGrey", 's'},
-                      {"DeviceNotconnectedGrey", 's'}, {"DeviceNotConnectedRed", 's'},
-                      {"ReadNotSuccessLabel", 'h'},  {"ProgNotSuccessLabel", 'h'}};
-    addRows(DisconnectedTable, int(std::size(DisconnectedTable)), DisconnectedMarks, fixed);
+    const Rules disconnected{{"DeviceConnectedGreen", 'h'},   {"DeviceConnectedGrey", 's'},
+                             {"DeviceNotconnectedGrey", 's'}, {"DeviceNotConnectedRed", 's'},
+                             {"ReadNotSuccessLabel", 'h'},    {"ProgNotSuccessLabel", 'h'}};
+    addRows(NoUsableRemote, DisconnectedTable, int(std::size(DisconnectedTable)), DisconnectedMarks, disconnected);
 }
 
-void TestViewStates::noUsableRemote()
+void TestViewStates::viewRules()
 {
+    QFETCH(QString, operation);
     QFETCH(bool, readDone);
     QFETCH(bool, configSaved);
     QFETCH(bool, fileLoaded);
@@ -199,7 +183,10 @@ void TestViewStates::noUsableRemote()
     fixture.setFlags(readDone, configSaved, fileLoaded, programDone);
     presetAgainst(fixture.window, rules, keptShown);
 
-    fixture.access.showDeviceDisconnected();
+    if (operation == RemoteAnswers)
+        fixture.access.showDeviceConnected();
+    else
+        fixture.access.showDeviceDisconnected();
 
     checkRules(fixture.window, rules, keptShown);
 }

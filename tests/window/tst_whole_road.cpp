@@ -23,19 +23,18 @@ void TestWholeRoad::initTestCase()
 
 void TestWholeRoad::readSaveProgramLoadProgram()
 {
-    SimulatedHidSystem system;
-    SimulatedRemote &master = system.plugRemote();
-    master.setImage(masterImage());
     QTemporaryDir folder;
     const QString file = folder.filePath("master.hex");
 
     {
-        TarnokRerov window;
-        TarnokRerovTestAccess access(window);
-        const Ui_TarnokRerov &ui = access.ui();
-        TransferWatch watch(access);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The master, plugged in before the program starts.
+        ShownWindow day(true);
+        QVERIFY(day.exposed);
+        SimulatedHidSystem &system = day.system;
+        SimulatedRemote &master = *day.remote;
+        TarnokRerov &window = day.window;
+        const Ui_TarnokRerov &ui = day.access.ui();
+        TransferWatch watch(day.access);
         QVERIFY(ui.UsbConnectedGreen->isVisible());
         QVERIFY(ui.DeviceConnectedGreen->isVisible());
 
@@ -72,15 +71,18 @@ void TestWholeRoad::readSaveProgramLoadProgram()
         slave.pullOut();
     }
 
-    // Another day, without the master: the saved file instead.
-    SimulatedRemote &second = system.plugRemote(0x7A4F, 0x1001);
-    second.setImage(slaveImage());
-    TarnokRerov window;
-    TarnokRerovTestAccess access(window);
+    // Another day, without the master: the saved file instead, and a slave plugged in once the
+    // program runs.
+    ShownWindow day(false);
+    QVERIFY(day.exposed);
+    SimulatedHidSystem &system = day.system;
+    TarnokRerov &window = day.window;
+    const TarnokRerovTestAccess &access = day.access;
     const Ui_TarnokRerov &ui = access.ui();
     TransferWatch watch(access);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    SimulatedRemote &second = system.plugRemote(0x7A4F, 0x1001);
+    second.setImage(slaveImage());
+    QVERIFY(ui.DeviceConnectedGreen->isVisible());
     QVERIFY(!ui.ActiveProgramSlaveRemote->isVisible());
 
     {
