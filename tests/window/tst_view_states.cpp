@@ -1,5 +1,5 @@
-// The view rules: which pictures the window shows for a remote control that answers (table 1),
-// for none (table 2), and at the start and end of each transfer. Every widget a rule sets starts
+// The view rules: which pictures the window shows for a remote control that answers, for none,
+// and at the start and end of each transfer. Every widget a rule sets starts
 // from the opposite of what the rule gives it; every widget a rule keeps starts shown in one run
 // of the row and hidden in the other, and must come out as it went in.
 #include "SimulatedHidSystem.h"
@@ -13,7 +13,7 @@ namespace {
 
 enum Flag { No, Yes, Any };
 
-// Table 1 and table 2, by the view operation they hold for.
+// The two rule tables below, by the view operation they hold for.
 const char *const RemoteAnswers = "remote answers";
 const char *const NoUsableRemote = "no usable remote";
 
