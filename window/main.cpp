@@ -1,24 +1,35 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "HidSystem.h"
+#include "tarnokhotel.h"
 
-#include "TarnokRerovForm.h"
+#include <QApplication>
+
 #ifndef _WIN32
 #include "HidapiHidSystem.h"
 #endif
 
-// A bare main window carrying the form stands in for the window object until it exists.
-// Declared after the application, the window is destroyed before it, also on an exception.
+#include <cstdio>
+#include <exception>
+
+// The window is declared after the application, so it goes first, also when an exception leaves
+// the event loop; the failure is reported once both are gone.
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
 #ifndef _WIN32
     // The device code reaches the machine's HID devices through this system; on Windows it calls
     // the system's own functions.
     HidSystem::install(&HidapiHidSystem::instance());
 #endif
-    QMainWindow window;
-    Ui_TarnokRerov form;
-    form.setupUi(&window);
-    window.show();
-    return application.exec();
+    try {
+        QApplication application(argc, argv);
+        TarnokRerov window;
+        window.show();
+        return application.exec();
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "tarnok Rerov stopped: %s\n", failure.what());
+    } catch (const char *failure) {
+        std::fprintf(stderr, "tarnok Rerov stopped: %s\n", failure);
+    } catch (...) {
+        std::fprintf(stderr, "tarnok Rerov stopped by an unknown failure\n");
+    }
+    return 1;
 }

@@ -1,12 +1,10 @@
-// Draws the window as a person sees it with a remote control plugged in and its
-// configuration just read, for the README:
+// Draws the real window as a person meets it, for the README: a remote control plugged in and its
+// configuration just read by a press (on the simulated system, so no remote is needed):
 //     QT_QPA_PLATFORM=offscreen build/tests/window/tarnok_window_picture docs/window.png
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMovie>
+#include "WindowTestSupport.h"
 
-#include "TarnokRerovForm.h"
+#include <QApplication>
+#include <QtTest>
 
 int main(int argc, char *argv[])
 {
@@ -15,29 +13,21 @@ int main(int argc, char *argv[])
         qWarning("usage: tarnok_window_picture OUTPUT.png");
         return 2;
     }
-    QMainWindow window;
-    Ui_TarnokRerov form;
-    form.setupUi(&window);
-    // What the window object adds to the form.
-    window.setStyleSheet("background-color: white;");
-    window.setFixedSize(595, 439);
-    QMovie readLoader(":ZezazaduvezarGraphics/Loader.gif");
-    form.ReadLoader->setMovie(&readLoader);
-
-    // Every group active, the read tick shown, the USB link and the remote control there.
-    const QList<QWidget *> hidden = {
-        form.DeactiveBox1Label, form.DeactiveRemoteLabel, form.DeactiveArrowUpLabel,
-        form.getDataFromMasterGreyLabel, form.DeavticeSaveBoxLabel, form.DeactiveSaveLabel,
-        form.SaveCurrentConfigGreyLabel, form.DeactiveBox3, form.DeactiveBox3Symbol,
-        form.getSavedConfigGrey, form.DeactiveProgramSlaveBox, form.DeactiveProgramSlaveRemote,
-        form.DeactiveProgramSlaveArrowDown, form.ProgramToSlaveGrey,
-        form.ReadLoader, form.ProgInProgress, form.ReadNotSuccessLabel, form.ProgNotSuccessLabel,
-        form.SaveCurrentOK, form.ConfigOKLabel, form.ProgSlaveOK,
-        form.UsbNotConnectedRed, form.UsbConnectedGrey, form.DeviceNotConnectedRed,
-        form.DeviceConnectedGrey,
-    };
-    for (QWidget *widget : hidden)
-        widget->hide();
+    SimulatedHidSystem system;
+    system.plugRemote().setImage(WindowTest::masterImage());
+    TarnokRerov window;
+    TarnokRerovTestAccess access(window);
+    WindowTest::TransferWatch watch(access);
     window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+
+    WindowTest::click(window, access.ui().ActiveRemoteLabel);
+    // The read's end, then the poll after it, which opens the save and program groups.
+    const bool read = QTest::qWaitFor([&] { return watch.readEnds == 1 && access.ui().ActiveSaveLabel->isVisible(); });
+    if (!read || !access.readDone()) {
+        qWarning("the simulated read did not end as it should");
+        return 1;
+    }
     return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

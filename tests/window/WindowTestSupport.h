@@ -1,0 +1,123 @@
+#pragma once
+// What the window tests share: presses where a person's would land, dialogs answered by the
+// test, a transfer's hold on the device, the ends of transfers as the window saw them, images.
+#include "SimulatedHidSystem.h"
+#include "WindowTestAccess.h"
+
+#include <QFileDialog>
+#include <QList>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace WindowTest {
+
+// A master's image: no byte equals its neighbour by chance; byte 1022 marks a whole read.
+QByteArray masterImage();
+// What a slave holds before it is programmed.
+QByteArray slaveImage();
+
+// The pictures of one group by object name, as the view rules name them.
+struct GroupPictures {
+    const char *name;
+    QStringList coloured;
+    QStringList grey;
+};
+// Read, save, load and program group, in this order.
+extern const QList<GroupPictures> Groups;
+
+// The window's widget of that object name (a missing one ends the test program).
+QWidget *widget(const TarnokRerov &window, const QString &name);
+
+// Writes a file (fails the test when it cannot), and reads one back: null when there is none.
+void writeFile(const QString &path, const QByteArray &content);
+QByteArray fileContent(const QString &path);
+
+// A point of `picture` that no visible picture above it covers, in the window's coordinates;
+// (-1, -1) when it is covered whole.
+QPoint uncoveredPoint(const TarnokRerov &window, const QWidget *picture);
+// A press and release with `button` on the window's QWindow at that point (for a hidden picture:
+// the centre of its place), as a person's click.
+void click(TarnokRerov &window, const QWidget *picture, Qt::MouseButton button = Qt::LeftButton);
+
+// A shown window on the simulated system, with a remote control (holding the master's image)
+// plugged in before it was made, unless asked otherwise.
+struct ShownWindow {
+    explicit ShownWindow(bool withRemote = true);
+    // As after a good read of the master: every group active, the image the master's.
+    void afterGoodRead();
+
+    SimulatedHidSystem system;
+    SimulatedRemote *remote;
+    TarnokRerov window;
+    TarnokRerovTestAccess access{window};
+    bool exposed = false;
+};
+
+// Holds the window's device from another thread, as a running transfer does, until released.
+// Should something wait for it, it lets go on its own after a long while and says so.
+class DeviceHolder {
+public:
+    explicit DeviceHolder(TarnokRerovFunctions &functions);
+    ~DeviceHolder();
+    void release();
+    bool gaveUpWaiting() const { return gaveUp; }
+
+private:
+    QSemaphore holding;
+    QSemaphore releasing;
+    std::atomic<bool> gaveUp{false};
+    std::unique_ptr<QThread> thread;
+};
+
+// Counts the start and end views the window has shown: its own slots run before these counts move.
+class TransferWatch : public QObject {
+public:
+    explicit TransferWatch(const TarnokRerovTestAccess &window);
+    int readStarts = 0;
+    int readEnds = 0;
+    int programStarts = 0;
+    int programEnds = 0;
+};
+
+// Answers the modal dialogs that come up while it lives, one reply each, in order; a dialog
+// beyond the replies is cancelled. Confirms an overwrite question with Yes.
+class DialogAnswerer : public QObject {
+public:
+    enum class Answer {
+        Accept, // as the user's OK, with the dialog's own checks
+        Cancel,
+        // Hands the name back past the dialog's checks, as a platform's dialog or a file
+        // removed after choosing it can
+        Force,
+    };
+    struct Reply {
+        Answer answer;
+        QString fileName;
+    };
+    struct SeenDialog {
+        QString caption;
+        QStringList nameFilters;
+        QString directory;
+        QString proposedFile;
+        QFileDialog::AcceptMode mode;
+    };
+
+    explicit DialogAnswerer(QList<Reply> replies = {});
+
+    QList<SeenDialog> dialogs;
+    QStringList confirmations;
+
+private:
+    void look();
+
+    QList<Reply> replies;
+    QTimer timer;
+    QPointer<QWidget> answered;
+};
+
+} // namespace WindowTest

@@ -1,0 +1,365 @@
+// Saving and loading the configuration file through Qt's own dialogs, answered by the test.
+#include "CapturedMessages.h"
+#include "WindowTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace WindowTest;
+using Answer = DialogAnswerer::Answer;
+
+namespace {
+
+const QByteArray NoFile; // a null array: the file is not there
+
+// Writes beyond `bytes` fail with EFBIG while it lives, for root as for anybody.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int);
+};
+
+void addReadDoneRows()
+{
+    QTest::addColumn<bool>("readDone");
+    QTest::newRow("after a good read") << true;
+    QTest::newRow("without a good read") << false;
+}
+
+// A shown window whose image is set, and a folder for the files.
+struct FileFixture {
+    explicit FileFixture(const QByteArray &image = masterImage())
+    {
+        shown.access.functions().ReplaceEEPROMData(image);
+    }
+    QString path(const QString &name) const { return folder.filePath(name); }
+    QByteArray image() const { return shown.access.functions().CopyEEPROMData(); }
+
+    ShownWindow shown{false};
+    QTemporaryDir folder;
+    CapturedMessages messages;
+};
+
+} // namespace
+
+class TestConfigurationFile : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void dialogsAsked();
+    void save_data();
+    void save();
+    void saveThatCannotBeWrittenKeepsTheOldFile();
+    void saveDuringATransfer();
+    void cancelledSave_data();
+    void cancelledSave();
+    void load_data();
+    void load();
+    void cancelledLoad_data();
+    void cancelledLoad();
+    void loadDuringATransfer();
+    void loadByPress_data();
+    void loadByPress();
+    void savedFileLoadsBack();
+    void getSavedConfigurationKeepsTheResult_data();
+    void getSavedConfigurationKeepsTheResult();
+};
+
+void TestConfigurationFile::initTestCase()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void TestConfigurationFile::dialogsAsked()
+{
+    FileFixture fixture;
+    DialogAnswerer answerer;
+    fixture.shown.window.SaveCurrentConfiguration();
+    fixture.shown.window.LoadHEXFile();
+
+    QCOMPARE(answerer.dialogs.size(), 2);
+    const DialogAnswerer::SeenDialog &save = answerer.dialogs[0];
+    QCOMPARE(save.caption, QString("Save as..."));
+    QCOMPARE(save.mode, QFileDialog::AcceptSave);
+    QCOMPARE(save.nameFilters, QStringList{"Hex Files (*.hex)"});
+    QCOMPARE(save.proposedFile, QDir::current().absoluteFilePath("untitled.hex"));
+    const DialogAnswerer::SeenDialog &open = answerer.dialogs[1];
+    QCOMPARE(open.caption, QString("Open File"));
+    QCOMPARE(open.mode, QFileDialog::AcceptOpen);
+    QCOMPARE(open.nameFilters, QStringList{"Hex Files (*.hex)"});
+    QCOMPARE(open.directory, QDir::currentPath());
+}
+
+void TestConfigurationFile::save_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("before"); // at the file that is written
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("saved");
+
+    const QByteArray master = masterImage();
+    const QByteArray old(1024, 'o');
+    QTest::newRow("good image") << master << "config.hex" << NoFile << "config.hex" << master << true;
+    QTest::newRow("name without a suffix") << master << "config" << NoFile << "config.hex" << master << true;
+    QTest::newRow("another suffix is kept") << master << "config.bin" << NoFile << "config.bin" << master << true;
+    QTest::newRow("over a longer file") << master << "config.hex" << QByteArray(5000, 'x') << "config.hex" << master
+                                        << true;
+    QTest::newRow("empty image after a failed read") << QByteArray() << "config.hex" << NoFile << "config.hex"
+                                                     << NoFile << false;
+    QTest::newRow("empty image over an old file") << QByteArray() << "config.hex" << old << "config.hex" << old
+                                                  << false;
+    QTest::newRow("image of another length") << master.left(1000) << "config.hex" << NoFile << "config.hex"
+                                             << NoFile << false;
+}
+
+void TestConfigurationFile::save()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, saved);
+    FileFixture fixture(image);
+    if (!before.isNull())
+        writeFile(fixture.path(written), before);
+    fixture.shown.access.fileLoaded() = true;
+    DialogAnswerer answerer({{Answer::Accept, fixture.path(typed)}});
+
+    fixture.shown.window.SaveCurrentConfiguration();
+
+    QCOMPARE(fixture.shown.access.fileName(), fixture.path(written));
+    QCOMPARE(fileContent(fixture.path(written)), after);
+    QCOMPARE(answerer.confirmations.size(), int(!before.isNull()));
+    QCOMPARE(fixture.shown.access.ui().SaveCurrentOK->isHidden(), !saved);
+    QCOMPARE(fixture.shown.access.configSaved(), saved);
+    QCOMPARE(fixture.shown.access.fileLoaded(), !saved);
+    QCOMPARE(fixture.messages.texts(), QStringList{QString("config file size %1").arg(after.size())});
+    // Nothing but the file itself is left in the folder.
+    QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::Files).size(), int(!after.isNull()));
+}
+
+void TestConfigurationFile::saveThatCannotBeWrittenKeepsTheOldFile()
+{
+    FileFixture fixture;
+    const QByteArray old(1024, 'o');
+    writeFile(fixture.path("config.hex"), old);
+    DialogAnswerer answerer({{Answer::Accept, fixture.path("config.hex")}});
+    {
+        FileSizeLimit limit(100);
+        fixture.shown.window.SaveCurrentConfiguration();
+    }
+    QCOMPARE(answerer.confirmations.size(), 1);
+    QCOMPARE(fileContent(fixture.path("config.hex")), old);
+    QVERIFY(fixture.shown.access.ui().SaveCurrentOK->isHidden());
+    QVERIFY(!fixture.shown.access.configSaved());
+    QCOMPARE(fixture.messages.texts(), QStringList{"config file size 1024"});
+    QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::Files), QStringList{"config.hex"});
+}
+
+void TestConfigurationFile::saveDuringATransfer()
+{
+    FileFixture fixture;
+    DialogAnswerer answerer({{Answer::Accept, fixture.path("config.hex")}});
+    DeviceHolder holder(fixture.shown.access.functions());
+    fixture.shown.window.SaveCurrentConfiguration();
+    QVERIFY(!holder.gaveUpWaiting());
+    holder.release();
+
+    QVERIFY(!QFile::exists(fixture.path("config.hex")));
+    QVERIFY(fixture.shown.access.ui().SaveCurrentOK->isHidden());
+    QVERIFY(!fixture.shown.access.configSaved());
+}
+
+void TestConfigurationFile::cancelledSave_data()
+{
+    addReadDoneRows();
+}
+
+void TestConfigurationFile::cancelledSave()
+{
+    QFETCH(bool, readDone);
+    FileFixture fixture;
+    TarnokRerovTestAccess &access = fixture.shown.access;
+    access.readDone() = readDone;
+    access.ui().SaveCurrentOK->show();
+    access.ui().MasterReadOK->hide();
+    access.ui().InfoButton->setFocus();
+    DialogAnswerer answerer({{Answer::Cancel, {}}});
+
+    fixture.shown.window.SaveCurrentConfiguration();
+
+    QCOMPARE(answerer.dialogs.size(), 1);
+    QVERIFY(access.fileName().isEmpty());
+    QVERIFY(access.ui().SaveCurrentOK->isHidden());
+    QCOMPARE(access.ui().MasterReadOK->isHidden(), !readDone);
+    QVERIFY(!access.configSaved());
+    QVERIFY(fixture.messages.texts().isEmpty());
+    // Back to the front, with the focus on the window itself.
+    QTRY_VERIFY(fixture.shown.window.isActiveWindow());
+    QVERIFY(fixture.shown.window.hasFocus());
+}
+
+void TestConfigurationFile::load_data()
+{
+    QTest::addColumn<QString>("kind"); // "file", "directory" or "missing"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("1024 bytes") << "file" << masterImage() << true;
+    QTest::newRow("empty file") << "file" << QByteArray("") << false;
+    QTest::newRow("1023 bytes") << "file" << masterImage().left(1023) << false;
+    QTest::newRow("1025 bytes") << "file" << masterImage() + 'x' << false;
+    QTest::newRow("a directory") << "directory" << QByteArray() << false;
+    QTest::newRow("a file that is gone") << "missing" << QByteArray() << false;
+}
+
+void TestConfigurationFile::load()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loaded);
+    FileFixture fixture(slaveImage());
+    const QString path = fixture.path("config.hex");
+    if (kind == "file")
+        writeFile(path, content);
+    else if (kind == "directory")
+        QVERIFY(QDir(fixture.folder.path()).mkdir("config.hex"));
+    // The dialog itself refuses a directory or a missing file; other dialogs may not.
+    DialogAnswerer answerer({{kind == "file" ? Answer::Accept : Answer::Force, path}});
+
+    QCOMPARE(fixture.shown.window.LoadHEXFile(), loaded);
+
+    QCOMPARE(answerer.dialogs.size(), 1);
+    QCOMPARE(fixture.image(), loaded ? content : slaveImage());
+    QCOMPARE(fixture.messages.texts(), loaded ? QStringList() : QStringList{"File cannot be loaded"});
+}
+
+void TestConfigurationFile::cancelledLoad_data()
+{
+    addReadDoneRows();
+}
+
+void TestConfigurationFile::cancelledLoad()
+{
+    QFETCH(bool, readDone);
+    FileFixture fixture;
+    fixture.shown.access.readDone() = readDone;
+    fixture.shown.access.ui().MasterReadOK->hide();
+    DialogAnswerer answerer({{Answer::Cancel, {}}});
+
+    QVERIFY(!fixture.shown.window.LoadHEXFile());
+
+    QCOMPARE(fixture.image(), masterImage());
+    QCOMPARE(fixture.shown.access.ui().MasterReadOK->isHidden(), !readDone);
+    QCOMPARE(fixture.messages.texts(), readDone ? QStringList() : QStringList{"File cannot be loaded"});
+}
+
+void TestConfigurationFile::loadDuringATransfer()
+{
+    FileFixture fixture(slaveImage());
+    writeFile(fixture.path("config.hex"), masterImage());
+    DialogAnswerer answerer({{Answer::Accept, fixture.path("config.hex")}});
+    auto holder = std::make_unique<DeviceHolder>(fixture.shown.access.functions());
+    QVERIFY(!fixture.shown.window.LoadHEXFile());
+    QVERIFY(!holder->gaveUpWaiting());
+    holder.reset();
+
+    QCOMPARE(fixture.image(), slaveImage());
+    QCOMPARE(fixture.messages.texts(), QStringList{"File cannot be loaded"});
+}
+
+void TestConfigurationFile::loadByPress_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("good file") << masterImage() << true;
+    QTest::newRow("short file") << masterImage().left(1000) << false;
+}
+
+// A press on the load group with a remote present and nothing read yet (the program group grey);
+// a poll during the dialog gives the same view.
+void TestConfigurationFile::loadByPress()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loaded);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.access.configSaved() = true;
+    QTemporaryDir folder;
+    writeFile(folder.filePath("config.hex"), content);
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    for (QWidget *tick : {ui.SaveCurrentOK, ui.MasterReadOK, ui.ProgSlaveOK, ui.ConfigOKLabel})
+        tick->show();
+    DialogAnswerer answerer({{Answer::Accept, folder.filePath("config.hex")}});
+
+    click(shown.window, ui.getSavedConfigLabel);
+
+    QCOMPARE(answerer.dialogs.size(), 1);
+    for (QWidget *tick : {ui.SaveCurrentOK, ui.MasterReadOK, ui.ProgSlaveOK})
+        QVERIFY(tick->isHidden());
+    QCOMPARE(ui.ConfigOKLabel->isHidden(), !loaded);
+    QCOMPARE(shown.access.fileLoaded(), loaded);
+    QCOMPARE(shown.access.configSaved(), !loaded);
+    QVERIFY(!shown.access.readDone());
+    for (const QString &name : Groups[3].coloured)
+        QVERIFY2(widget(shown.window, name)->isHidden() != loaded, qPrintable(name));
+}
+
+void TestConfigurationFile::savedFileLoadsBack()
+{
+    FileFixture fixture;
+    const QString path = fixture.path("config.hex");
+    DialogAnswerer answerer({{Answer::Accept, path}, {Answer::Accept, path}});
+    fixture.shown.window.SaveCurrentConfiguration();
+    fixture.shown.access.functions().ReplaceEEPROMData(slaveImage());
+
+    QVERIFY(fixture.shown.window.LoadHEXFile());
+
+    QCOMPARE(fixture.image(), masterImage());
+}
+
+void TestConfigurationFile::getSavedConfigurationKeepsTheResult_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("good file") << masterImage() << true;
+    QTest::newRow("long file") << masterImage() + masterImage() << false;
+}
+
+void TestConfigurationFile::getSavedConfigurationKeepsTheResult()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loaded);
+    FileFixture fixture(slaveImage());
+    writeFile(fixture.path("config.hex"), content);
+    fixture.shown.access.programDone() = !loaded;
+    DialogAnswerer answerer({{Answer::Accept, fixture.path("config.hex")}});
+
+    fixture.shown.window.getSavedConfiguration();
+
+    QCOMPARE(fixture.shown.access.programDone(), loaded);
+    QCOMPARE(fixture.image(), loaded ? content : slaveImage());
+}
+
+QTEST_MAIN(TestConfigurationFile)
+#include "tst_configuration_file.moc"

@@ -1,0 +1,266 @@
+// Presses on the window's pictures, landing where a person's would: each coloured picture starts
+// its group's command on the press, with any button; nothing else reacts; nothing reacts while a
+// transfer runs; and nothing on the GUI thread waits for the device while a transfer holds it.
+#include "WindowTestSupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace WindowTest;
+
+namespace {
+
+enum Command { Read, Save, Load, Program };
+
+bool started(const QThread &worker)
+{
+    return worker.isRunning() || worker.isFinished();
+}
+
+struct Outcome {
+    bool read;
+    bool program;
+    QStringList dialogs;
+};
+
+Outcome outcomeOf(const ShownWindow &shown, const DialogAnswerer &answerer)
+{
+    QStringList captions;
+    for (const DialogAnswerer::SeenDialog &dialog : answerer.dialogs)
+        captions << dialog.caption;
+    return {started(shown.access.master()), started(shown.access.programDevice()), captions};
+}
+
+void checkOutcome(const Outcome &outcome, int command)
+{
+    QCOMPARE(outcome.read, command == Read);
+    QCOMPARE(outcome.program, command == Program);
+    const QStringList expectedDialogs = command == Save ? QStringList{"Save as..."}
+                                      : command == Load ? QStringList{"Open File"}
+                                                        : QStringList();
+    QCOMPARE(outcome.dialogs, expectedDialogs);
+}
+
+} // namespace
+
+class TestPictureCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pressStartsItsGroupsCommand_data();
+    void pressStartsItsGroupsCommand();
+    void pressesThatStartNothing_data();
+    void pressesThatStartNothing();
+    void pressesDuringATransferAreIgnored_data();
+    void pressesDuringATransferAreIgnored();
+    void guiThreadNeverWaitsForTheDevice();
+};
+
+void TestPictureCommands::initTestCase()
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void TestPictureCommands::pressStartsItsGroupsCommand_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("button");
+    const QList<QPair<const char *, Qt::MouseButton>> buttons = {
+        {"left", Qt::LeftButton}, {"right", Qt::RightButton}, {"middle", Qt::MiddleButton}};
+    for (int command = Read; command <= Program; ++command)
+        for (const QString &picture : Groups[command].coloured)
+            for (const auto &button : buttons)
+                QTest::newRow(qPrintable(picture + ", " + button.first)) << picture << command << int(button.second);
+}
+
+void TestPictureCommands::pressStartsItsGroupsCommand()
+{
+    QFETCH(QString, picture);
+    QFETCH(int, command);
+    QFETCH(int, button);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.afterGoodRead();
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    // The marks that a command's press hides.
+    for (QWidget *mark : {ui.ReadNotSuccessLabel, ui.ProgNotSuccessLabel, ui.SaveCurrentOK, ui.MasterReadOK,
+                          ui.ProgSlaveOK, ui.ConfigOKLabel})
+        mark->show();
+    TransferWatch watch(shown.access);
+    DialogAnswerer answerer; // cancels every dialog
+    // A transfer waits here until the press has been looked at.
+    DeviceHolder holder(shown.access.functions());
+
+    click(shown.window, widget(shown.window, picture), Qt::MouseButton(button));
+
+    switch (command) {
+    case Read:
+        QVERIFY(ui.ReadNotSuccessLabel->isHidden());
+        holder.release();
+        QTRY_COMPARE(watch.readEnds, 1);
+        break;
+    case Program:
+        QVERIFY(ui.ActiveProgramSlaveArrowDown->isHidden());
+        QVERIFY(ui.ProgNotSuccessLabel->isHidden());
+        QVERIFY(!ui.ReadNotSuccessLabel->isHidden());
+        holder.release();
+        QTRY_COMPARE(watch.programEnds, 1);
+        break;
+    case Save:
+        // Cancelled: no tick, and the read's tick still there.
+        QVERIFY(ui.SaveCurrentOK->isHidden());
+        QVERIFY(!ui.MasterReadOK->isHidden());
+        break;
+    case Load:
+        // Cancelled after a good read: the read's tick comes back, the others stay hidden.
+        QVERIFY(!ui.MasterReadOK->isHidden());
+        for (QWidget *tick : {ui.SaveCurrentOK, ui.ProgSlaveOK, ui.ConfigOKLabel})
+            QVERIFY(tick->isHidden());
+        break;
+    }
+    checkOutcome(outcomeOf(shown, answerer), command);
+}
+
+void TestPictureCommands::pressesThatStartNothing_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<bool>("groupsGrey");
+    QTest::addColumn<bool>("pictureHidden");
+    QTest::newRow("read tick, which has no filter") << "MasterReadOK" << false << false;
+    QTest::newRow("USB link mark") << "UsbConnectedGreen" << false << false;
+    QTest::newRow("logo") << "TarnokLogoLabel" << false << false;
+    for (const GroupPictures &group : Groups) {
+        for (const QString &picture : group.coloured)
+            QTest::newRow(qPrintable(picture + ", hidden under its grey twin")) << picture << true << true;
+        for (const QString &picture : group.grey)
+            QTest::newRow(qPrintable(picture + ", grey")) << picture << true << false;
+    }
+}
+
+void TestPictureCommands::pressesThatStartNothing()
+{
+    QFETCH(QString, picture);
+    QFETCH(bool, groupsGrey);
+    QFETCH(bool, pictureHidden);
+    ShownWindow shown(!groupsGrey);
+    QVERIFY(shown.exposed);
+    if (groupsGrey)
+        shown.access.showDeviceDisconnected();
+    else
+        shown.afterGoodRead();
+    shown.access.ui().ReadNotSuccessLabel->hide();
+    QCOMPARE(widget(shown.window, picture)->isHidden(), pictureHidden);
+    DialogAnswerer answerer;
+
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        click(shown.window, widget(shown.window, picture), button);
+
+    checkOutcome(outcomeOf(shown, answerer), -1);
+}
+
+void TestPictureCommands::pressesDuringATransferAreIgnored_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<int>("command");
+    for (int transfer : {Read, Program})
+        for (int command = Read; command <= Program; ++command)
+            QTest::newRow(qPrintable(QString("%1 under way, %2 pressed")
+                                         .arg(Groups[transfer].name, Groups[command].name)))
+                << transfer << command;
+}
+
+// The running worker is held at the device lock by the test, so the transfer lasts until released.
+void TestPictureCommands::pressesDuringATransferAreIgnored()
+{
+    QFETCH(int, transfer);
+    QFETCH(int, command);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.afterGoodRead();
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    TransferWatch watch(shown.access);
+    DialogAnswerer answerer;
+    auto holder = std::make_unique<DeviceHolder>(shown.access.functions());
+
+    const QThread &running = transfer == Read ? static_cast<QThread &>(shown.access.master())
+                                              : static_cast<QThread &>(shown.access.programDevice());
+    click(shown.window, widget(shown.window, Groups[transfer].coloured.last()));
+    QVERIFY(running.isRunning());
+    QTRY_COMPARE(watch.readStarts + watch.programStarts, 1);
+
+    // What each command's press would change first.
+    for (QWidget *mark : {ui.ReadNotSuccessLabel, ui.ProgNotSuccessLabel, ui.SaveCurrentOK, ui.ConfigOKLabel})
+        mark->show();
+    const bool arrowShown = !ui.ActiveProgramSlaveArrowDown->isHidden();
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton})
+        click(shown.window, widget(shown.window, Groups[command].coloured.last()), button);
+
+    for (QWidget *mark : {ui.ReadNotSuccessLabel, ui.ProgNotSuccessLabel, ui.SaveCurrentOK, ui.ConfigOKLabel})
+        QVERIFY2(!mark->isHidden(), qPrintable(mark->objectName()));
+    QCOMPARE(!ui.ActiveProgramSlaveArrowDown->isHidden(), arrowShown);
+    QVERIFY(answerer.dialogs.isEmpty());
+
+    holder->release();
+    QTRY_COMPARE(watch.readEnds + watch.programEnds, 1);
+    QVERIFY(!holder->gaveUpWaiting());
+    checkOutcome(outcomeOf(shown, answerer), transfer);
+    QCOMPARE(watch.readStarts + watch.programStarts, 1);
+}
+
+// The device is held as a transfer holds it, by another thread that only lets go once the checks
+// are done: the poll, a device notification and the file commands all come back at once.
+void TestPictureCommands::guiThreadNeverWaitsForTheDevice()
+{
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.afterGoodRead();
+    QTemporaryDir folder;
+    const QString saved = folder.filePath("saved.hex");
+    const QString good = folder.filePath("good.hex");
+    writeFile(good, slaveImage());
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    TransferWatch watch(shown.access);
+    QSignalSpy polls(&shown.access.getDevice(), &GetDevice::get_Device);
+    DeviceHolder holder(shown.access.functions());
+
+    QVERIFY(QMetaObject::invokeMethod(&shown.access.getDevice(), "run"));
+    QCOMPARE(polls.count(), 0);
+
+    SimulatedRemote &second = shown.system.plugRemote(0x3F8D, 0x0004);
+    QVERIFY(!ui.UsbConnectedGreen->isHidden());
+    second.pullOut();
+    QVERIFY(ui.UsbConnectedGreen->isHidden());
+    QVERIFY(!ui.DeviceConnectedGreen->isHidden()); // no identification, so the view stays
+
+    // Save and load are refused: the image is the transfer's.
+    {
+        DialogAnswerer answerer({{DialogAnswerer::Answer::Accept, saved}});
+        click(shown.window, ui.ActiveSaveLabel);
+        QCOMPARE(answerer.dialogs.size(), 1);
+    }
+    QVERIFY(!QFile::exists(saved));
+    QVERIFY(ui.SaveCurrentOK->isHidden());
+    QVERIFY(!shown.access.configSaved());
+    {
+        DialogAnswerer answerer({{DialogAnswerer::Answer::Accept, good}});
+        click(shown.window, ui.ActiveBox3Symbol);
+        QCOMPARE(answerer.dialogs.size(), 1);
+    }
+    QVERIFY(ui.ConfigOKLabel->isHidden());
+    QVERIFY(!shown.access.fileLoaded());
+
+    click(shown.window, ui.ActiveRemoteLabel);
+    QVERIFY(shown.access.master().isRunning());
+    click(shown.window, ui.ActiveProgramSlaveRemote);
+    QVERIFY(!started(shown.access.programDevice()));
+
+    QVERIFY(!holder.gaveUpWaiting());
+    holder.release();
+    QTRY_COMPARE(watch.readEnds, 1);
+    QCOMPARE(shown.access.functions().CopyEEPROMData(), masterImage());
+}
+
+QTEST_MAIN(TestPictureCommands)
+#include "tst_picture_commands.moc"

@@ -1,0 +1,61 @@
+// Presses on the coloured pictures of the four groups, as the window's commands.
+#include "tarnokhotel.h"
+
+#include "PictureGroups.h"
+#include "TarnokRerovForm.h"
+
+#include <QEvent>
+#include <QTimer>
+
+using namespace PictureGroups;
+
+namespace {
+
+// From the press that starts a transfer until its end view: the thread runs, or it has ended and
+// its end signal is still on its way (the poll stays stopped from the start view to the end view).
+bool transferUnderWay(const ReadMaster &master, const ProgramDevice &programDevice, const GetDevice &getDevice)
+{
+    return master.isRunning() || programDevice.isRunning() || !getDevice.timer->isActive();
+}
+
+} // namespace
+
+bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press during a transfer is ignored: no second transfer, no image replaced or saved while
+    // it is read or written, and no running worker's success touched.
+    const std::optional<Group> group =
+        event->type() == QEvent::MouseButtonPress ? groupOf(*ui, watched) : std::nullopt;
+    if (group && !transferUnderWay(master, programDevice, getDevice)) {
+        switch (*group) {
+        case Group::Read:
+            ui->ReadNotSuccessLabel->hide();
+            master.success = false;
+            master.start(QThread::InheritPriority);
+            break;
+        case Group::Save:
+            SaveCurrentConfiguration();
+            break;
+        case Group::Program:
+            ui->ActiveProgramSlaveArrowDown->hide();
+            ui->ProgNotSuccessLabel->hide();
+            programDevice.success = false;
+            programDevice.start(QThread::InheritPriority);
+            break;
+        case Group::Load:
+            for (QWidget *tick : {ui->SaveCurrentOK, ui->MasterReadOK, ui->ProgSlaveOK, ui->ConfigOKLabel})
+                tick->hide();
+            if (LoadHEXFile()) {
+                fileLoaded = true;
+                configSaved = false;
+                readDone = false;
+                for (QWidget *picture : {ui->ConfigOKLabel, ui->ActiveProgramSlaveBox, ui->ActiveProgramSlaveArrowDown,
+                                         ui->ActiveProgramSlaveRemote, ui->ProgramToSlaveLabel})
+                    picture->show();
+            }
+            break;
+        }
+    }
+    // Every event goes on to the label.
+    return QMainWindow::eventFilter(watched, event);
+}

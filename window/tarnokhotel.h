@@ -1,0 +1,71 @@
+#pragma once
+// The program's one window: owns every device object, shows the state of the remote control as
+// pictures and turns presses on them into the four commands.
+//
+// The bodies live beside this file, one file per concern: construction and destruction
+// (tarnokhotel.cpp), view states (ViewStates.cpp), picture commands (PictureCommands.cpp),
+// device notifications (DeviceNotifications.cpp), the configuration file (ConfigurationFile.cpp)
+// and the about box (AboutBox.cpp).
+#include "GetDevice.h"
+#include "ProgramDevice.h"
+#include "ReadMaster.h"
+#include "TarnokRerovFunctions.h"
+#include "USB.h"
+#include "windows_api.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class QMovie;
+class Ui_TarnokRerov;
+
+class TarnokRerov : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TarnokRerov(QWidget *parent = nullptr);
+    // Waits for a running transfer first: a worker is never destroyed while it runs.
+    ~TarnokRerov() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+
+public slots:
+    void checkDeviceConnection(bool);
+    void SaveCurrentConfiguration();
+    void getSavedConfiguration();
+    bool LoadHEXFile();
+    void program_status_changed(bool);
+    void Read_Status_Changed(bool);
+
+private slots:
+    void on_InfoButton_clicked();
+
+private:
+    // Tests reach the flags and the device objects through this, not through a public API.
+    friend class TarnokRerovTestAccess;
+
+    void initLoaderAnimations();
+    bool refreshDeviceState();
+    void showDeviceConnected();
+    void showDeviceDisconnected();
+    bool askForSaveFileName();
+
+    USB usb;
+    TarnokRerovFunctions functions;
+    QString fileName;
+    Ui_TarnokRerov *ui;
+    ReadMaster master;
+    ProgramDevice programDevice;
+    GetDevice getDevice;
+    bool notificationRegistered = false;
+    bool readDone = false;
+    bool configSaved = false;
+    bool fileLoaded = false;
+    bool programDone = false;
+    QMovie *readLoader = nullptr;
+    QMovie *progLoader = nullptr;
+    HDEVNOTIFY deviceNotify = nullptr;
+};
