@@ -1,6 +1,6 @@
 # Under ThreadSanitizer every test runs with Qt's locks and waits annotated (tests/tsan), and
 # the first report ends it with a failure.
-set(TARNOK_TSAN_OPTIONS "halt_on_error=1:exitcode=66:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan/qt.supp")
+set(TARNOK_TSAN_OPTIONS "halt_on_error=1:exitcode=66:history_size=7:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan/qt.supp")
 set(TARNOK_TSAN_ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:tarnok_qt_tsan>" "TSAN_OPTIONS=${TARNOK_TSAN_OPTIONS}")
 
 # tarnok_add_test(NAME SOURCES ... LIBS ...)

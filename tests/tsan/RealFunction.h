@@ -1,13 +1,10 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <sanitizer/tsan_interface.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-// ThreadSanitizer's annotation interface, exported by its runtime.
-extern "C" void __tsan_acquire(void *address);
-extern "C" void __tsan_release(void *address);
 
 // The definition that this library hides: the next one after it in the search order, Qt's own.
 // The mangled name is spelled out because the member functions are not C symbols.

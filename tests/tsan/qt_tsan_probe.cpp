@@ -1,7 +1,8 @@
 // One hand-over through a Qt primitive per case, named on the command line. Each case writes
 // plain data in one thread and reads it in another, ordered only by that primitive, and goes
 // the way in which the primitive gives TSan nothing to see without the annotation library.
-// Run without the library, every case must draw a race report; run with it, none.
+// Run without the library, every case must draw a race report; run with it, none but the last,
+// a race of ours that the library must leave alone.
 
 #include <QBasicMutex>
 #include <QByteArray>
@@ -200,6 +201,18 @@ void queuedSignal(Shared &shared)
     worker->wait();
 }
 
+// Not ordered at all: two threads of ours fill one buffer through Qt. Both writes are made by
+// Qt's code, yet the race is ours, and TSan must report it with the library loaded too.
+void unorderedFillsThroughQt(Shared &shared)
+{
+    QByteArray bytes(64, '\0');
+    auto first = startThread([&] { bytes.fill('a'); });
+    auto second = startThread([&] { bytes.fill('b'); });
+    first->wait();
+    second->wait();
+    shared.done = true;
+}
+
 struct Case {
     const char *name;
     void (*run)(Shared &);
@@ -215,6 +228,7 @@ const Case cases[] = {
     {"thread-wait", threadWait<waitForever>},
     {"thread-wait-ms", threadWait<waitMilliseconds>},
     {"queued-signal", queuedSignal},
+    {"unordered-fills-through-qt", unorderedFillsThroughQt},
 };
 
 } // namespace
