@@ -1,11 +1,16 @@
 // A queued signal travels to the receiver's thread as an event in a list guarded by a QMutex
-// inside libQt5Core, which TSan does not see. Two releases stand for the hand-over: on the
-// sender when our code emits (moc's signal bodies call QMetaObject::activate), which covers what
-// the sender wrote before it emitted, and on the receiving thread's GLib main context when Qt
-// wakes that thread after posting (QEventDispatcherGlib::wakeUp), which also covers the event
-// and its copied arguments. The receiving thread acquires both just before the event reaches
-// its receiver, through the hook that Qt calls for every event it delivers.
+// inside libQt5Core, which TSan does not see. The receiving thread acquires just before a queued
+// call reaches its receiver, through the hook Qt calls for every event it delivers, on two
+// addresses:
+// - the sender, on which our code's emissions (moc's signal bodies call QMetaObject::activate)
+//   release after every allocation inside, the event and the copies of its arguments among them
+//   (see QtAllocationAnnotations.cpp); a queued call always allocates its event, so this covers
+//   all the sender wrote before it;
+// - its own GLib main context, which Qt wakes after posting (QEventDispatcherGlib::wakeUp calls
+//   g_main_context_wakeup). This covers signals that Qt emits itself, such as QThread::finished,
+//   though not an event taken out in the few instructions between posting and waking.
 
+#include "Emission.h"
 #include "RealFunction.h"
 
 #include <QCoreApplication>
@@ -41,12 +46,12 @@ GMainContext *currentThreadContext()
 bool acquireQueuedCall(void **cbdata)
 {
     const auto *event = static_cast<const QEvent *>(cbdata[1]);
-    if (event->type() != QEvent::MetaCall)
-        return false;
-    if (const QObject *sender = static_cast<const QAbstractMetaCallEvent *>(event)->sender())
-        __tsan_acquire(const_cast<QObject *>(sender));
-    if (GMainContext *context = currentThreadContext())
-        __tsan_acquire(context);
+    if (event->type() == QEvent::MetaCall) {
+        if (const QObject *sender = static_cast<const QAbstractMetaCallEvent *>(event)->sender())
+            __tsan_acquire(const_cast<QObject *>(sender));
+        if (GMainContext *context = currentThreadContext())
+            __tsan_acquire(context);
+    }
     return false;
 }
 
@@ -55,13 +60,18 @@ bool acquireQueuedCall(void **cbdata)
 
 } // namespace
 
+thread_local const QObject *emittingSender = nullptr;
+
 void QMetaObject::activate(QObject *sender, const QMetaObject *metaObject, int localSignalIndex,
                            void **arguments)
 {
     static const auto real = realFunction<void (*)(QObject *, const QMetaObject *, int, void **)>(
         "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    __tsan_release(sender);
+    // Direct connections may emit again from inside; the outer sender comes back afterwards.
+    const QObject *outer = emittingSender;
+    emittingSender = sender;
     real(sender, metaObject, localSignalIndex, arguments);
+    emittingSender = outer;
 }
 
 extern "C" void g_main_context_wakeup(GMainContext *context)

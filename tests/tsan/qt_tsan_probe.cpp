@@ -141,22 +141,34 @@ void semaphore(Shared &shared)
     writer->wait();
 }
 
-// The wait comes only once the thread is gone, so that it finds the thread finished and never
-// passes the pthread mutex inside Qt; then the thread object is destroyed.
-template <bool (*wait)(QThread &)>
-void threadWait(Shared &shared)
+// Starts body in a new thread and returns once that thread has ended: the kernel task is gone,
+// so Qt has finished with it too, yet nothing TSan sees orders its end before the caller.
+std::unique_ptr<QThread> runToEnd(std::function<void()> body,
+                                  const std::function<void(QThread &)> &beforeStart = {})
 {
     std::atomic<pid_t> task{0};
-    auto writer = startThread([&] {
-        shared.data = 1;
+    std::unique_ptr<QThread> thread(QThread::create([&task, body = std::move(body)] {
+        body();
         task.store(gettid(), std::memory_order_relaxed);
-    });
+    }));
+    if (beforeStart)
+        beforeStart(*thread);
+    thread->start();
     pid_t id = 0;
     while ((id = task.load(std::memory_order_relaxed)) == 0)
         QThread::yieldCurrentThread();
     const QByteArray taskPath = "/proc/self/task/" + QByteArray::number(id);
     while (access(taskPath.constData(), F_OK) == 0)
         QThread::yieldCurrentThread();
+    return thread;
+}
+
+// The wait comes only once the thread is gone, so that it finds the thread finished and never
+// passes the pthread mutex inside Qt; then the thread object is destroyed.
+template <bool (*wait)(QThread &)>
+void threadWait(Shared &shared)
+{
+    auto writer = runToEnd([&] { shared.data = 1; });
     if (wait(*writer))
         shared.done = shared.data == 1;
     writer.reset();
@@ -213,6 +225,18 @@ void unorderedFillsThroughQt(Shared &shared)
     shared.done = true;
 }
 
+// QThread::finished is emitted by Qt itself, not through our code's QMetaObject::activate.
+void threadFinishedSignal(Shared &shared)
+{
+    QObject receiver;
+    auto writer = runToEnd([&] { shared.data = 1; }, [&](QThread &thread) {
+        QObject::connect(&thread, &QThread::finished, &receiver,
+                         [&] { shared.done = shared.data == 1; }, Qt::QueuedConnection);
+    });
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    writer->wait();
+}
+
 struct Case {
     const char *name;
     void (*run)(Shared &);
@@ -228,6 +252,7 @@ const Case cases[] = {
     {"thread-wait", threadWait<waitForever>},
     {"thread-wait-ms", threadWait<waitMilliseconds>},
     {"queued-signal", queuedSignal},
+    {"thread-finished-signal", threadFinishedSignal},
     {"unordered-fills-through-qt", unorderedFillsThroughQt},
 };
 
