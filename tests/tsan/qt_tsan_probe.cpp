@@ -20,6 +20,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -38,30 +40,25 @@ std::unique_ptr<QThread> startThread(std::function<void()> body)
     return thread;
 }
 
-void mutexLock(Shared &shared)
+// Writes under the mutex; a recursive one is taken twice over, as the device code does.
+template <typename Mutex>
+std::unique_ptr<QThread> startLockedWriter(Mutex &mutex, Shared &shared)
 {
-    QMutex mutex;
-    auto writer = startThread([&] {
-        QMutexLocker locker(&mutex);
+    return startThread([&] {
+        QMutexLocker outer(&mutex);
+        std::optional<QMutexLocker> inner;
+        if constexpr (std::is_same_v<Mutex, QRecursiveMutex>)
+            inner.emplace(&mutex);
         shared.data = 1;
         shared.done = true;
     });
-    for (bool done = false; !done;) {
-        QMutexLocker locker(&mutex);
-        done = shared.done;
-    }
-    writer->wait();
 }
 
-void recursiveMutexLock(Shared &shared)
+template <typename Mutex>
+void mutexLock(Shared &shared)
 {
-    QRecursiveMutex mutex;
-    auto writer = startThread([&] {
-        QMutexLocker outer(&mutex);
-        QMutexLocker inner(&mutex);
-        shared.data = 1;
-        shared.done = true;
-    });
+    Mutex mutex;
+    auto writer = startLockedWriter(mutex, shared);
     for (bool done = false; !done;) {
         QMutexLocker locker(&mutex);
         done = shared.done;
@@ -72,11 +69,7 @@ void recursiveMutexLock(Shared &shared)
 void mutexTryLock(Shared &shared)
 {
     QMutex mutex;
-    auto writer = startThread([&] {
-        QMutexLocker locker(&mutex);
-        shared.data = 1;
-        shared.done = true;
-    });
+    auto writer = startLockedWriter(mutex, shared);
     for (bool done = false; !done;) {
         if (mutex.tryLock()) {
             done = shared.done;
@@ -243,8 +236,8 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"mutex", mutexLock},
-    {"recursive-mutex", recursiveMutexLock},
+    {"mutex", mutexLock<QMutex>},
+    {"recursive-mutex", mutexLock<QRecursiveMutex>},
     {"mutex-trylock", mutexTryLock},
     {"basic-mutex-contended", basicMutexContended},
     {"wait-condition", waitConditionWait},
