@@ -1,3 +1,8 @@
+# Under ThreadSanitizer every test runs with Qt's locks and waits annotated (tests/tsan), and
+# the first report ends it with a failure.
+set(TARNOK_TSAN_OPTIONS "halt_on_error=1:exitcode=66:history_size=7:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan/qt.supp")
+set(TARNOK_TSAN_ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:tarnok_qt_tsan>" "TSAN_OPTIONS=${TARNOK_TSAN_OPTIONS}")
+
 # tarnok_add_test(NAME SOURCES ... LIBS ...)
 # One Qt Test executable, registered with CTest and run without a display.
 function(tarnok_add_test name)
@@ -5,8 +10,12 @@ function(tarnok_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(TARNOK_TSAN)
+    list(APPEND environment ${TARNOK_TSAN_ENVIRONMENT})
+  endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT "${environment}"
     TIMEOUT 300)
 endfunction()
 
