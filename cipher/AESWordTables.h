@@ -25,7 +25,13 @@ struct AESWordTables {
     std::uint32_t DecLastTable3[256];
 };
 
+// Hidden, so that the rounds reach the tables without going through the symbol table; only ELF
+// has symbol visibility, and elsewhere a static library's data is reached directly anyway.
+#ifdef __ELF__
 extern AESWordTables aesWordTables __attribute__((visibility("hidden")));
+#else
+extern AESWordTables aesWordTables;
+#endif
 
 // The tables' address as an opaque value: without it GCC materialises each table's address
 // in a register of its own and runs out of registers in the rounds.

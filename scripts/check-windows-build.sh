@@ -21,12 +21,13 @@ jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 rm -rf "$out"
 mkdir -p "$out/generated" "$out/objects"
 
-# Every source of the device and window code; build output and tests live elsewhere.
-mapfile -t sources < <(find device window -maxdepth 1 -name '*.cpp' \
+# Every source of the device, window and cipher code; build output and tests live elsewhere.
+mapfile -t sources < <(find device window cipher -maxdepth 1 -name '*.cpp' \
   ! -name 'moc_*' ! -name 'qrc_*' ! -name 'tst_*' | sort)
 
-includes=(-Iplatform -Idevice -Iwindow -I"$out/generated")
-defines=(-DQT_NO_DEBUG -DNDEBUG -DQT_MESSAGELOGCONTEXT -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB)
+includes=(-Iplatform -Idevice -Iwindow -Icipher -I"$out/generated")
+defines=(-DQT_NO_DEBUG -DNDEBUG -DQT_MESSAGELOGCONTEXT -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
+  '-DTARNOK_FILE_KEY="tarnokRerovKey1"') # the cipher's default file key, as CMake passes it
 qtIncludes=(-isystem "$qtInclude")
 for module in QtCore QtGui QtWidgets; do qtIncludes+=(-isystem "$qtInclude/$module"); done
 
@@ -69,9 +70,10 @@ link=("$cxx" -shared -o "$out/windows-side.dll" "$out"/objects/*.o -lsetupapi -W
 "${link[@]}" 2> "$out/first-link.txt" || true
 grep -o "undefined reference to \`[^']*'" "$out/first-link.txt" | sed "s/^[^\`]*\`//; s/'$//" |
   sort -u > "$out/unresolved.txt" || true
-# Qt's classes, namespaces and functions all begin with Q or q; so do the operators it declares on them.
+# Qt's classes, namespaces and functions all begin with Q or q; so do the operators it declares on
+# them, and the thunks through which a class of ours reaches a Qt base's virtual functions.
 paste "$out/unresolved.txt" <(sed 's/^__imp_//' "$out/unresolved.txt" | "$cxxfilt") |
-  grep -vE $'^(__imp_)?_Z[^\t]*\t(Q|q|operator[^(]*\\((const )?Q|(vtable|typeinfo) for Q)' > "$out/not-qt.txt" || true
+  grep -vE $'^(__imp_)?_Z[^\t]*\t(Q|q|operator[^(]*\\((const )?Q|(vtable|typeinfo) for Q|(non-)?virtual thunk to Q)' > "$out/not-qt.txt" || true
 if [ -s "$out/not-qt.txt" ]; then
   echo "Unresolved for Windows, and not Qt's:" >&2
   cut -f2 "$out/not-qt.txt" >&2
