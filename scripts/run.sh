@@ -6,10 +6,6 @@ bash scripts/install-deps.sh
 cmake -S . -B build
 cmake --build build -j "$(nproc)"
 program=build/window/TarnokRerov
-if [ ! -x "$program" ]; then
-  echo "Built; the program itself is not there yet." >&2
-  exit 0
-fi
 # Without a display (a bare server, a container) the window opens on a virtual one.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a "$program" "$@"
