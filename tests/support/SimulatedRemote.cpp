@@ -251,7 +251,19 @@ QByteArray SimulatedRemote::identificationRecord() const
     return r;
 }
 
+void SimulatedRemote::setReplySpoiler(ReplySpoiler replySpoiler)
+{
+    Lock lock(core->mutex);
+    spoiler = std::move(replySpoiler);
+}
+
 std::vector<QByteArray> SimulatedRemote::take(const QByteArray &report)
+{
+    std::vector<QByteArray> replies = replyTo(report);
+    return spoiler ? spoiler(report, std::move(replies)) : replies;
+}
+
+std::vector<QByteArray> SimulatedRemote::replyTo(const QByteArray &report)
 {
     const bool status = report.at(1) == SimFrame::StatusRequest;
     const SimFrame::Request request = status ? SimFrame::Request{} : SimFrame::parseRequest(report);

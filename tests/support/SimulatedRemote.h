@@ -29,6 +29,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 enum class ReplyFault {
     NoAnswer,       // no reply: the host's read runs into its time limit
     WrongChecksum,  // the checksum byte of a reply with data is wrong
@@ -116,8 +119,14 @@ public:
     void pullOutAfterReports(int reports);
     // Back in, at the end of the list. Announced as an arrival.
     void plugBackIn();
+    // Every written report and the replies it earned (none when it got no answer) pass through
+    // the spoiler, which returns the reports the host receives instead: any number, any length.
+    // It runs with the system's lock held, so it must not call back into the remote or the system.
+    using ReplySpoiler = std::function<std::vector<QByteArray>(const QByteArray &request, std::vector<QByteArray> replies)>;
+    void setReplySpoiler(ReplySpoiler spoiler); // an empty one: replies as they are
 
-    // The system's side (lock held): the replies to one written report, 0 or 1 of them.
+    // The system's side (lock held): the replies to one written report, 0 or 1 of them unless a
+    // spoiler is set.
     std::vector<QByteArray> take(const QByteArray &report);
     // Lock held: counts the report against pullOutAfterReports; true when it must be pulled out instead.
     bool pullOutDue();
@@ -133,6 +142,7 @@ private:
         quint32 base;
         QByteArray bytes;
     };
+    std::vector<QByteArray> replyTo(const QByteArray &report);
     const Rule *faultFor(quint16 code);
     Region *region(quint8 space);
     QByteArray identificationRecord() const;
@@ -145,6 +155,7 @@ private:
 
     std::vector<Region> regions;
     std::vector<Rule> rules;
+    ReplySpoiler spoiler;
     bool access = false;
     bool led = false;
     int interleaved = 0;
