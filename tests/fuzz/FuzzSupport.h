@@ -67,4 +67,11 @@ private:
     std::size_t at = 0;
 };
 
+// A byte order for ByteReader and ByteWriter: 0 and 1 most of the time, any value now and then.
+inline int byteOrder(Input &input)
+{
+    const std::uint8_t choice = input.byte();
+    return choice < 0xF0 ? choice & 1 : input.number<qint32>();
+}
+
 } // namespace fuzz

@@ -30,13 +30,6 @@ int count(fuzz::Input &input)
     return input.number<qint32>();
 }
 
-// 0 and 1 most of the time, any value now and then.
-int byteOrder(fuzz::Input &input)
-{
-    const std::uint8_t choice = input.byte();
-    return choice < 0xF0 ? choice & 1 : input.number<qint32>();
-}
-
 struct ReaderModel {
     QByteArray bytes;
     qint64 cursor = 0;
@@ -207,7 +200,7 @@ void runOperation(fuzz::Input &input, ByteReader &reader, ReaderModel &model, st
         reader.setDirection(model.direction);
         break;
     case SetByteOrder: {
-        const int order = byteOrder(input);
+        const int order = fuzz::byteOrder(input);
         reader.setByteOrder(order);
         model.setByteOrder(order);
         break;
@@ -222,7 +215,7 @@ void runOperation(fuzz::Input &input, ByteReader &reader, ReaderModel &model, st
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     fuzz::Input input(data, size);
-    const int order = byteOrder(input);
+    const int order = fuzz::byteOrder(input);
     const QByteArray content = input.bytes(input.byte());
     ReaderModel model(content, order);
 

@@ -19,13 +19,6 @@ constexpr int LongestBytes = 40;
 constexpr int LongestOwnArray = 4096;
 constexpr std::size_t CopiesKept = 4;
 
-// 0 and 1 most of the time, any value now and then.
-int byteOrder(fuzz::Input &input)
-{
-    const std::uint8_t choice = input.byte();
-    return choice < 0xF0 ? choice & 1 : input.number<qint32>();
-}
-
 // Counts within reach of the array, and counts beyond 2^31 from the cursor, which cannot be met.
 // Meetable counts of many megabytes would only test the allocator.
 quint32 allocateCount(fuzz::Input &input, qint64 cursor)
@@ -96,6 +89,14 @@ struct WriterModel {
     }
 };
 
+template <typename Number>
+void putNumber(fuzz::Input &input, ByteWriter &writer, WriterModel &model, void (ByteWriter::*put)(Number))
+{
+    const Number value = input.number<Number>();
+    (writer.*put)(value);
+    model.putNumber(value, int(sizeof(Number)));
+}
+
 // A copy the caller took of the array: later writes must leave it alone.
 struct Copy {
     QByteArray copy;
@@ -106,30 +107,18 @@ void runOperation(fuzz::Input &input, ByteWriter &writer, WriterModel &model, QB
                   std::vector<Copy> &copies)
 {
     switch (input.byte() % OperationCount) {
-    case PutByte: {
-        const quint8 value = input.byte();
-        writer.putByte(value);
-        model.putNumber(value, 1);
+    case PutByte:
+        putNumber(input, writer, model, &ByteWriter::putByte);
         break;
-    }
-    case PutUInt16: {
-        const quint16 value = input.number<quint16>();
-        writer.putUInt16(value);
-        model.putNumber(value, 2);
+    case PutUInt16:
+        putNumber(input, writer, model, &ByteWriter::putUInt16);
         break;
-    }
-    case PutUInt32: {
-        const quint32 value = input.number<quint32>();
-        writer.putUInt32(value);
-        model.putNumber(value, 4);
+    case PutUInt32:
+        putNumber(input, writer, model, &ByteWriter::putUInt32);
         break;
-    }
-    case PutUInt64: {
-        const quint64 value = input.number<quint64>();
-        writer.putUInt64(value);
-        model.putNumber(value, 8);
+    case PutUInt64:
+        putNumber(input, writer, model, &ByteWriter::putUInt64);
         break;
-    }
     case PutBytes: {
         const QByteArray value = input.bytes(input.byte() % (LongestBytes + 1));
         writer.putBytes(value);
@@ -150,7 +139,7 @@ void runOperation(fuzz::Input &input, ByteWriter &writer, WriterModel &model, QB
         break;
     }
     case SetByteOrder: {
-        const int order = byteOrder(input);
+        const int order = fuzz::byteOrder(input);
         writer.setByteOrder(order);
         model.setByteOrder(order);
         break;
@@ -188,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t setup = input.byte();
     const bool callersArray = !(setup & 1);
     const bool growable = setup & 2;
-    const int order = byteOrder(input);
+    const int order = fuzz::byteOrder(input);
     QByteArray array = callersArray ? input.bytes(input.byte() % 64) : QByteArray();
     WriterModel model(array, order, growable);
 
