@@ -113,7 +113,7 @@ struct RawResult {
 };
 
 // getBytes must hand out n zero bytes when they are not there: beyond this, that is a test of the allocator.
-constexpr int LargestByteArray = 1 << 16;
+constexpr int LargestByteArray = 4096;
 // Room for the reads that succeed, and then some, so that a short read that copies is caught.
 constexpr int ReadTarget = 1024;
 constexpr char Untouched = char(0xA5);

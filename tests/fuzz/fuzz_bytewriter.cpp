@@ -15,8 +15,9 @@ enum Operation { PutByte, PutUInt16, PutUInt32, PutUInt64, PutBytes, PutBytesTer
                  PutOwnArray, TakeCopy, OperationCount };
 
 constexpr int LongestBytes = 40;
-// Writing the array into itself doubles it: past this, only the allocator would be tested.
-constexpr int LongestOwnArray = 4096;
+// Writing the array into itself doubles it, and a dropped write still moves the cursor, which a
+// later allocate reaches: past this, only the allocator would be tested.
+constexpr int LongestOwnArray = 256;
 constexpr std::size_t CopiesKept = 4;
 
 // Counts within reach of the array, and counts beyond 2^31 from the cursor, which cannot be met.
