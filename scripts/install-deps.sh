@@ -8,6 +8,8 @@ packages=(
   libhidapi-dev
   libssl-dev                 # benchmarks only: the reference cipher
   g++-mingw-w64-x86-64       # compiles the Windows side and its resource script
+  clang-14                   # the fuzz targets, with libFuzzer and clang's sanitizers
+  libclang-rt-14-dev
   xvfb xauth                 # lets the program start on a machine without a display
 )
 missing=()

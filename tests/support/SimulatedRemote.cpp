@@ -300,7 +300,19 @@ QByteArray SimulatedRemote::identificationRecord() const
     return r;
 }
 
+void SimulatedRemote::setReplySpoiler(ReplySpoiler replySpoiler)
+{
+    Lock lock(core->mutex);
+    spoiler = std::move(replySpoiler);
+}
+
 std::vector<QByteArray> SimulatedRemote::take(const QByteArray &report)
+{
+    std::vector<QByteArray> replies = replyTo(report);
+    return spoiler ? spoiler(report, std::move(replies)) : replies;
+}
+
+std::vector<QByteArray> SimulatedRemote::replyTo(const QByteArray &report)
 {
     const quint16 code = codeOf(report);
     const bool status = code == StatusRequest;

@@ -33,6 +33,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 enum class ReplyFault {
     NoAnswer,       // no reply: the host's read runs into its time limit
     ReplyLost,      // the request is carried out, but its reply never comes
@@ -107,6 +110,11 @@ public:
     void pullOutAfterReports(int reports);
     // Back in, at the end of the list. Announced as an arrival.
     void plugBackIn();
+    // Every written report and the replies it earned (none when it got no answer) pass through
+    // the spoiler, which returns the reports the host receives instead: any number, any length.
+    // It runs with the system's lock held, so it must not call back into the remote or the system.
+    using ReplySpoiler = std::function<std::vector<QByteArray>(const QByteArray &request, std::vector<QByteArray> replies)>;
+    void setReplySpoiler(ReplySpoiler spoiler); // an empty one: replies as they are
 
     // --- Holding a transfer where it stands ---
     // The thread that writes the next request with `code` (0x16: the status request), after
@@ -117,7 +125,8 @@ public:
     bool waitUntilHeld();
     void releaseHold();
 
-    // The system's side (lock held): the replies to one written report, 0 or 1 of them.
+    // The system's side (lock held): the replies to one written report, 0 or 1 of them unless a
+    // spoiler is set.
     std::vector<QByteArray> take(const QByteArray &report);
     // Lock held: holds the writing thread here when the report is the one holdAt asked for.
     void holdIfDue(std::unique_lock<std::mutex> &lock, const QByteArray &report);
@@ -136,6 +145,7 @@ private:
         QByteArray bytes;
     };
     static quint16 codeOf(const QByteArray &report);
+    std::vector<QByteArray> replyTo(const QByteArray &report);
     const Rule *faultFor(quint16 code);
     Region *region(quint8 space);
     QByteArray identificationRecord() const;
@@ -148,6 +158,7 @@ private:
 
     std::vector<Region> regions;
     std::vector<Rule> rules;
+    ReplySpoiler spoiler;
     bool access = false;
     bool led = false;
     int interleaved = 0;
