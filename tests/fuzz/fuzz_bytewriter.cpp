@@ -1,6 +1,7 @@
 // ByteWriter driven by a sequence of operations from the input, against a model of the array it
 // must leave behind, its cursor and its growth. An allocate whose count takes the array past what
-// an int can count cannot be met: it leaves the array, the cursor and the growth as they were.
+// an int can count cannot be met: it leaves the array and the cursor as they were, and like every
+// allocate it switches growth off.
 #include "FuzzSupport.h"
 
 #include "ByteWriter.h"
@@ -81,11 +82,8 @@ struct WriterModel {
     }
     void allocate(quint32 count)
     {
-        if (bytes.size() - cursor < qint64(count)) {
-            if (cursor + qint64(count) > INT_MAX)
-                return;
+        if (bytes.size() - cursor < qint64(count) && cursor + qint64(count) <= INT_MAX)
             growTo(cursor + count);
-        }
         growable = false;
     }
 };

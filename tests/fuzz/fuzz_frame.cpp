@@ -4,20 +4,21 @@
 #include "FuzzSupport.h"
 
 #include "Frame.h"
+#include "RemoteProtocol.h"
 #include "SimFrame.h"
 
 namespace {
 
 constexpr int MaxReport = 200;
 // The longest payload that fits an output report behind the frame's six other bytes.
-constexpr int MaxPayload = MaxRequestFrameSize - 6;
+constexpr int MaxPayload = RemoteProtocol::MaxFrameSize - 6;
 constexpr quint16 EarlierCode = 0xBEEF;
 const QByteArray EarlierData("earlier data");
 
 // The received reply frame as the framing defines it, read from the report's first 0x02.
 struct ReplyAtFirstStart {
     explicit ReplyAtFirstStart(const QByteArray &report)
-        : report(report), start(report.indexOf(char(FrameByte::Start))),
+        : report(report), start(report.indexOf(char(RemoteProtocol::FrameStart))),
           available(start < 0 ? 0 : report.size() - start)
     {
     }
@@ -31,11 +32,11 @@ struct ReplyAtFirstStart {
     bool fits() const { return has(1) && size() <= available; }
     bool wellFormed() const
     {
-        return fits() && at(4) == FrameByte::ReplyMarker
+        return fits() && at(4) == RemoteProtocol::ReplyMarker
                && (length() == 0 || at(5 + length()) == SimFrame::checksum(data()))
-               && at(size() - 1) == FrameByte::End;
+               && at(size() - 1) == RemoteProtocol::FrameEnd;
     }
-    bool statusReply() const { return has(StatusReplySize - 1) && at(StatusReplySize - 1) == FrameByte::End; }
+    bool statusReply() const { return has(RemoteProtocol::StatusReplySize - 1) && at(RemoteProtocol::StatusReplySize - 1) == RemoteProtocol::FrameEnd; }
 
     const QByteArray &report;
     const int start;
@@ -56,7 +57,7 @@ void checkParse(const QByteArray &report)
     } else {
         // The code is taken before anything else is tested, once its two bytes are there.
         FUZZ_CHECK(command.code == (expected.has(3) ? expected.code() : EarlierCode));
-        if (expected.has(4) && expected.at(4) != FrameByte::ReplyMarker)
+        if (expected.has(4) && expected.at(4) != RemoteProtocol::ReplyMarker)
             FUZZ_CHECK(command.data.isEmpty());
         else if (expected.fits())
             FUZZ_CHECK(command.data == expected.data()); // checksum or end byte wrong

@@ -11,6 +11,7 @@
 
 #include "ProgramDevice.h"
 #include "ReadMaster.h"
+#include "RemoteProtocol.h"
 #include "SimFrame.h"
 #include "SimulatedHidSystem.h"
 #include "TarnokRerovFunctions.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int ImageSize = SimulatedRemote::ImageSize;
+constexpr int ImageSize = RemoteProtocol::ImageSize;
 // Byte of the image that a complete read finds erased.
 constexpr int CheckOffset = 1022;
 
@@ -197,8 +198,8 @@ struct Rig {
             if (frame.size() < 5)
                 continue; // the status request
             const quint16 code = quint16(quint8(frame.at(2)));
-            if (code == SimulatedRemote::LedOn
-                || (code == SimulatedRemote::ReadMemory && quint8(frame.at(4)) == SimulatedRemote::ImageSpace))
+            if (code == RemoteProtocol::LedOnCode
+                || (code == RemoteProtocol::ReadMemoryCode && quint8(frame.at(4)) == RemoteProtocol::ImageSpace))
                 return true;
         }
         return false;
@@ -279,8 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (plan & 0x20)
         remote.setFlagByte(input.byte());
     if (plan & 0x40)
-        remote.keepOldContentFrom(SimulatedRemote::ImageSpace,
-                                  SimulatedRemote::ImageAddress + input.number<quint16>() % ImageSize);
+        remote.keepOldContentFrom(RemoteProtocol::ImageSpace,
+                                  RemoteProtocol::ImageAddress + input.number<quint16>() % ImageSize);
     const quint16 seed = input.number<quint16>();
     remote.setImage(memoryFrom(seed));
     // What the window held before: a read that gives up early must leave it.
