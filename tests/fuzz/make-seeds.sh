@@ -65,3 +65,9 @@ seed fuzz_remote program-wrong-checksum 01 01 00 00 "$(zeros 8)" 61 01
 seed fuzz_remote program-pulled-out-then-read 07 55 AA 94 "$(zeros 30)" 80 00 00 00 68
 seed fuzz_remote wrong-kind-word 10 1F 20 00 00 01 00 00
 seed fuzz_remote keeps-old-content 41 00 02 10 00 00
+
+# fuzz_configfile: bit 0 of the first byte saves an image over the file, then the file's bytes.
+seed fuzz_configfile whole-image 00 "$(printf 'AB%.0s' $(seq 1022))" FF 00
+seed fuzz_configfile one-byte-short 00 "$(zeros 1023)"
+seed fuzz_configfile one-byte-long-saved-over 01 "$(zeros 1025)"
+seed fuzz_configfile empty 01
