@@ -231,10 +231,11 @@ void TestFaultCampaign::transferUnderFault_data()
 {
     QTest::addColumn<Transfer>("transfer");
     QTest::addColumn<quint64>("seed");
-    for (Transfer transfer : {Transfer::Read, Transfer::Program})
+    for (Transfer transfer : {Transfer::Read, Transfer::Program}) {
+        const char *name = transfer == Transfer::Read ? "read" : "program";
         for (quint64 seed : Seeds)
-            QTest::newRow(qPrintable(QString("%1/seed-%2").arg(transfer == Transfer::Read ? "read" : "program").arg(seed)))
-                << transfer << seed;
+            QTest::newRow(qPrintable(QString("%1/seed-%2").arg(name).arg(seed))) << transfer << seed;
+    }
 }
 
 void TestFaultCampaign::transferUnderFault()
