@@ -290,13 +290,14 @@ const SimulatedRemote::Rule *SimulatedRemote::faultFor(quint16 code)
     return nullptr;
 }
 
-QByteArray SimulatedRemote::identificationRecord() const
+QByteArray SimulatedRemote::identificationRecord(const Rule *fault) const
 {
     if (customRecord)
         return record;
     // Bytes 0..11 are the remote's own business; 12..15 the kind word.
     QByteArray r = QByteArray::fromHex("524552303100010200000000");
-    r += SimFrame::le32(kindWord);
+    const bool wrongKind = fault && fault->fault == ReplyFault::WrongKindWord;
+    r += SimFrame::le32(wrongKind ? kindWord ^ (static_cast<quint32>(fault->scope.bytes) << 5) : kindWord);
     return r;
 }
 
@@ -340,7 +341,7 @@ QByteArray SimulatedRemote::answer(const SimFrame::Request &request, const Rule 
     const QByteArray &p = request.payload;
     switch (code) {
     case IdentifyCode:
-        return p == QByteArray(1, '\0') ? SimFrame::reply(identifyCode, identificationRecord()) : refusal;
+        return p == QByteArray(1, '\0') ? SimFrame::reply(identifyCode, identificationRecord(fault)) : refusal;
     case MemoryAccessCode:
         if (p.size() != 1 || static_cast<quint8>(p.at(0)) > 1)
             return refusal;

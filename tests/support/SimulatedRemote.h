@@ -44,6 +44,7 @@ enum class ReplyFault {
     FewerBytes,     // a memory read answers `bytes` fewer memory bytes than asked (echo kept)
     MoreBytes,      // ... or `bytes` more (as far as a report holds them)
     WrongEcho,      // a memory read answers the echo and the bytes of the address `bytes` further on
+    WrongKindWord,  // an identification record carries another family's kind word: XOR `bytes` << 5
 };
 
 // Which replies a fault spoils: those to requests with `code` (AnyCode: all; 0x16: the status
@@ -59,7 +60,7 @@ struct FaultScope {
     int code = AnyCode;
     int skip = 0;
     int times = Forever;
-    int bytes = 1; // FewerBytes / MoreBytes / WrongEcho only
+    int bytes = 1; // FewerBytes / MoreBytes / WrongEcho / WrongKindWord only
 };
 
 class SimulatedRemote {
@@ -148,7 +149,7 @@ private:
     std::vector<QByteArray> replyTo(const QByteArray &report);
     const Rule *faultFor(quint16 code);
     Region *region(quint8 space);
-    QByteArray identificationRecord() const;
+    QByteArray identificationRecord(const Rule *fault) const;
     QByteArray answer(const SimFrame::Request &request, const Rule *fault);
     QByteArray readMemory(const QByteArray &payload, const Rule *fault);
     bool writeMemory(const QByteArray &payload);

@@ -195,6 +195,8 @@ void TestSimulatedRemote::spoilsReplies_data()
     QTest::newRow("echo and bytes of the address 51 further on")
         << ReplyFault::WrongEcho << 51 << readRequest(0x22, 0xF00000, 4)
         << SimFrame::reply(0x12, SimFrame::memoryReadPayload(0x22, 0xF00033, 4) + QByteArray::fromHex("33333333"));
+    QTest::newRow("kind word of another family") << ReplyFault::WrongKindWord << 1 << Identify
+                                                 << SimFrame::reply(0x02, identificationRecord(0x2000));
 }
 
 void TestSimulatedRemote::spoilsReplies()
