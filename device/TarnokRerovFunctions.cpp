@@ -52,6 +52,12 @@ bool TarnokRerovFunctions::SendCommand(quint16 code, QByteArray &data)
 bool TarnokRerovFunctions::SetMemoryAccess(bool on)
 {
     QByteArray payload(1, on ? char(0x01) : char(0x00));
+    if (SendCommand(MemoryAccessCode, payload))
+        return true;
+    if (on)
+        return false;
+    // A remote that did not answer may not have taken the request at all: it is sent once more,
+    // so that the remote's memory is not left open. Harmless to a remote whose access is off.
     return SendCommand(MemoryAccessCode, payload);
 }
 

@@ -46,6 +46,8 @@ private slots:
     void kindWord();
     void flagByteZeroFails();
     void failedFlagReadThenGoodOne();
+    void unansweredAccessOffIsSentOnceMore_data();
+    void unansweredAccessOffIsSentOnceMore();
     void accessOnFailingEndsTheTest_data();
     void accessOnFailingEndsTheTest();
     void identifyReplyWithAnotherCodeIsAccepted();
@@ -134,6 +136,38 @@ void TestFunctions::failedFlagReadThenGoodOne()
     remote.clearRecord();
     QVERIFY(functions.IdentifyDevice());
     QCOMPARE(remote.writtenFrames(), FullIdentification);
+}
+
+void TestFunctions::unansweredAccessOffIsSentOnceMore_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<Frames>("frames");
+
+    QTest::newRow("off, answered") << false << 0 << true << Frames{AccessOffFrame};
+    QTest::newRow("off, first unanswered") << false << 1 << true << Frames{AccessOffFrame, AccessOffFrame};
+    QTest::newRow("off, never answered") << false << 2 << false << Frames{AccessOffFrame, AccessOffFrame};
+    QTest::newRow("on, unanswered") << true << 1 << false << Frames{AccessOnFrame};
+}
+
+// A remote that did not answer may not have taken the request: its memory must not stay open.
+void TestFunctions::unansweredAccessOffIsSentOnceMore()
+{
+    QFETCH(bool, on);
+    QFETCH(int, unanswered);
+    QFETCH(bool, result);
+    QFETCH(Frames, frames);
+    SimulatedHidSystem system;
+    SimulatedRemote &remote = system.plugRemote();
+    TarnokRerovFunctions functions;
+    QVERIFY(functions.SetMemoryAccess(!on));
+    remote.clearRecord();
+    remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::MemoryAccessCode, 0, unanswered));
+
+    QCOMPARE(functions.SetMemoryAccess(on), result);
+    QCOMPARE(remote.writtenFrames(), frames);
+    QCOMPARE(remote.memoryAccess(), !on && unanswered == 2);
 }
 
 void TestFunctions::accessOnFailingEndsTheTest_data()

@@ -162,19 +162,10 @@ int boundMs(int cleanRequests)
 }
 
 // 1 to 50 cover every fault kind in both transfers; 967 and 1103 are where the program run and
-// the read meet the known fault below.
+// the read lose the last request, memory access off, which must then be sent once more.
 const quint64 Seeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                          19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
                          37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 967, 1103};
-
-// Known fault: the run's last request switches memory access off, and the remote that never
-// received it keeps its memory open; nothing sends it again (the next poll's identification
-// closes it).
-bool lastAccessOffUnanswered(const FaultPlan &plan, const QList<quint16> &clean)
-{
-    return plan.kind < ReplyFaultKinds && ReplyFaults[plan.kind] == ReplyFault::NoAnswer &&
-           plan.request == clean.size() - 1 && clean.last() == MemoryAccessCode;
-}
 
 } // namespace
 
@@ -274,8 +265,6 @@ void TestFaultCampaign::transferUnderFault()
 
     const bool stillThere = present(shown.system, remote);
     if (stillThere) {
-        if (lastAccessOffUnanswered(plan, clean[int(transfer)]))
-            QEXPECT_FAIL("", "an access-off that got no answer is not sent again", Continue);
         QVERIFY2(!remote.memoryAccess(), "the remote's memory is left open");
     }
 
