@@ -1,3 +1,5 @@
+// Two kinds of race are dropped here, both wholly inside Qt.
+//
 // Some of Qt's threads run nothing of ours: QThreadPool's, to which QtGui hands image conversion
 // and scaling, and the QtTest watchdog. They hand memory to and fro under Qt's own futex-based
 // mutexes, which nothing annotates because no call of ours passes them, so TSan reports races
@@ -6,6 +8,14 @@
 // TSan's interceptor is in a Qt library), and at least one of them in a thread that at that
 // moment ran no code of ours. Every access our instrumented code makes, Qt's inline header code
 // included, keeps its report, as do races between two of our threads calling into Qt.
+//
+// The other: the GUI thread's list of posted events, to which a worker's queued signal and the
+// GUI thread's own posts both add under the list's mutex, a futex inside libQt5Core that TSan does
+// not see and that no call of ours passes. Our code never touches that list, so a race every access of
+// which Qt made inside the list's own storage is Qt's alone.
+
+#include <QCoreApplication>
+#include <private/qthread_p.h>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -75,7 +85,21 @@ Module moduleOf(void *pc)
 struct Access {
     bool madeByQt = false;
     bool touchesOurs = false;
+    const void *address = nullptr;
 };
+
+// True when the address lies in the storage of the GUI thread's posted-event list, where the
+// workers' queued signals go.
+bool inPostedEventList(const void *address)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return false;
+    const QPostEventList &list = QThreadData::get2(application->thread())->postEventList;
+    const char *storage = reinterpret_cast<const char *>(list.constData());
+    const char *end = reinterpret_cast<const char *>(list.constData() + list.capacity());
+    return storage && address >= storage && address < end;
+}
 
 Access accessOf(void *report, unsigned long index)
 {
@@ -85,6 +109,7 @@ Access accessOf(void *report, unsigned long index)
     Access access;
     if (!__tsan_get_report_mop(report, index, &tid, &address, &size, &write, &atomic, trace, TraceSize))
         return access;
+    access.address = address;
     bool first = true;
     for (void *pc : trace) {
         if (!pc)
@@ -111,14 +136,17 @@ bool whollyInsideQt(void *report)
         || std::strcmp(description, "data-race") != 0 || mops == 0)
         return false;
     bool someThreadOnlyInQt = false;
+    bool allInPostedEventList = true;
     for (int i = 0; i < mops; ++i) {
         const Access access = accessOf(report, i);
         if (!access.madeByQt)
             return false;
         if (!access.touchesOurs)
             someThreadOnlyInQt = true;
+        if (!inPostedEventList(access.address))
+            allInPostedEventList = false;
     }
-    return someThreadOnlyInQt;
+    return someThreadOnlyInQt || allInPostedEventList;
 }
 
 struct DroppedCount {
