@@ -1,11 +1,10 @@
 #pragma once
 // While something holds the device: a stand-in that holds the lock as a transfer does, and the
 // GUI thread's calls that must never wait for it.
+#include "DeviceLockHolder.h"
 #include "GetDevice.h"
 #include "TarnokRerovFunctions.h"
 
-#include <QMutexLocker>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QThread>
@@ -14,34 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// Holds the device lock from a thread of its own, as a running transfer does, until ended.
-class DeviceLockHolder {
-public:
-    explicit DeviceLockHolder(TarnokRerovFunctions &functions)
-        : thread(QThread::create([this, &functions] {
-              QMutexLocker locker(&functions.deviceLock());
-              holding.release();
-              release.acquire();
-          }))
-    {
-        thread->start();
-        holding.acquire();
-    }
-    ~DeviceLockHolder() { end(); }
-    void end()
-    {
-        if (thread->isFinished())
-            return;
-        release.release();
-        thread->wait();
-    }
-
-private:
-    QSemaphore holding;
-    QSemaphore release;
-    std::unique_ptr<QThread> thread;
-};
 
 // What the GUI thread's calls gave: an identification and a poll, copying the image for a
 // save, replacing it after a load.

@@ -424,7 +424,7 @@ void TestFunctions::guiFormsAreRefusedWhileTheDeviceIsHeld()
     functions.ReplaceEEPROMData("saved");
 
     DeviceLockHolder transfer(functions);
-    const GuiCalls whileHeld = callFromTheGuiSide(functions, "loaded", [&transfer] { transfer.end(); });
+    const GuiCalls whileHeld = callFromTheGuiSide(functions, "loaded", [&transfer] { transfer.release(); });
     QCOMPARE(whileHeld.outcomes(), GuiCalls::allRefused());
     QVERIFY(remote.writtenReports().isEmpty());
     QCOMPARE(functions.CopyEEPROMData(), QByteArray("saved"));

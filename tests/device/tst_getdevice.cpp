@@ -119,7 +119,7 @@ void TestGetDevice::noSignalWhileATransferHoldsTheDevice()
     QCOMPARE(remote.writtenReports().size(), 0);
 
     // The first poll after the transfer brings the news.
-    transfer.end();
+    transfer.release();
     poll(poller);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toBool(), true);

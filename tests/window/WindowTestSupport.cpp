@@ -10,8 +10,6 @@
 namespace WindowTest {
 
 namespace {
-// Far beyond any transfer: reached only when something waits for the holder.
-constexpr int HolderPatienceMs = 20000;
 constexpr int LookIntervalMs = 10;
 } // namespace
 
@@ -109,32 +107,6 @@ void ShownWindow::afterGoodRead()
     access.functions().ReplaceEEPROMData(masterImage());
     access.readDone() = true;
     access.showDeviceConnected();
-}
-
-DeviceHolder::DeviceHolder(TarnokRerovFunctions &functions)
-    : thread(QThread::create([this, &functions] {
-          functions.deviceLock().lock();
-          holding.release();
-          if (!releasing.tryAcquire(1, HolderPatienceMs))
-              gaveUp = true;
-          functions.deviceLock().unlock();
-      }))
-{
-    thread->start();
-    holding.acquire();
-}
-
-DeviceHolder::~DeviceHolder()
-{
-    release();
-}
-
-void DeviceHolder::release()
-{
-    if (thread->isFinished())
-        return;
-    releasing.release();
-    thread->wait();
 }
 
 TransferWatch::TransferWatch(const TarnokRerovTestAccess &window)

@@ -1,17 +1,15 @@
 #pragma once
 // What the window tests share: presses where a person's would land, dialogs answered by the
 // test, a transfer's hold on the device, the ends of transfers as the window saw them, images.
+#include "DeviceLockHolder.h"
 #include "SimulatedHidSystem.h"
 #include "WindowTestAccess.h"
 
 #include <QFileDialog>
 #include <QList>
 #include <QPointer>
-#include <QSemaphore>
-#include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <memory>
 
 namespace WindowTest {
@@ -56,22 +54,6 @@ struct ShownWindow {
     TarnokRerov window;
     TarnokRerovTestAccess access{window};
     bool exposed = false;
-};
-
-// Holds the window's device from another thread, as a running transfer does, until released.
-// Should something wait for it, it lets go on its own after a long while and says so.
-class DeviceHolder {
-public:
-    explicit DeviceHolder(TarnokRerovFunctions &functions);
-    ~DeviceHolder();
-    void release();
-    bool gaveUpWaiting() const { return gaveUp; }
-
-private:
-    QSemaphore holding;
-    QSemaphore releasing;
-    std::atomic<bool> gaveUp{false};
-    std::unique_ptr<QThread> thread;
 };
 
 // Counts the start and end views the window has shown: its own slots run before these counts move.

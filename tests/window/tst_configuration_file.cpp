@@ -181,7 +181,7 @@ void TestConfigurationFile::saveDuringATransfer()
 {
     FileFixture fixture;
     DialogAnswerer answerer({{Answer::Accept, fixture.path("config.hex")}});
-    DeviceHolder holder(fixture.shown.access.functions());
+    DeviceLockHolder holder(fixture.shown.access.functions());
     fixture.shown.window.SaveCurrentConfiguration();
     QVERIFY(!holder.gaveUpWaiting());
     holder.release();
@@ -279,7 +279,7 @@ void TestConfigurationFile::loadDuringATransfer()
     FileFixture fixture(slaveImage());
     writeFile(fixture.path("config.hex"), masterImage());
     DialogAnswerer answerer({{Answer::Accept, fixture.path("config.hex")}});
-    auto holder = std::make_unique<DeviceHolder>(fixture.shown.access.functions());
+    auto holder = std::make_unique<DeviceLockHolder>(fixture.shown.access.functions());
     QVERIFY(!fixture.shown.window.LoadHEXFile());
     QVERIFY(!holder->gaveUpWaiting());
     holder.reset();

@@ -207,7 +207,7 @@ void TestFaultCampaign::run(ShownWindow &shown, Transfer transfer, const FaultPl
     const Ui_TarnokRerov &ui = shown.access.ui();
     TransferWatch watch(shown.access);
     {
-        DeviceHolder holder(shown.access.functions());
+        DeviceLockHolder holder(shown.access.functions());
         shown.remote->clearRecord();
         if (plan)
             inject(*shown.remote, *plan);

@@ -91,7 +91,7 @@ void TestPictureCommands::pressStartsItsGroupsCommand()
     TransferWatch watch(shown.access);
     DialogAnswerer answerer; // cancels every dialog
     // A transfer waits here until the press has been looked at.
-    DeviceHolder holder(shown.access.functions());
+    DeviceLockHolder holder(shown.access.functions());
 
     click(shown.window, widget(shown.window, picture), Qt::MouseButton(button));
 
@@ -182,7 +182,7 @@ void TestPictureCommands::pressesDuringATransferAreIgnored()
     const Ui_TarnokRerov &ui = shown.access.ui();
     TransferWatch watch(shown.access);
     DialogAnswerer answerer;
-    auto holder = std::make_unique<DeviceHolder>(shown.access.functions());
+    auto holder = std::make_unique<DeviceLockHolder>(shown.access.functions());
 
     const QThread &running = transfer == Read ? static_cast<QThread &>(shown.access.master())
                                               : static_cast<QThread &>(shown.access.programDevice());
@@ -223,7 +223,7 @@ void TestPictureCommands::guiThreadNeverWaitsForTheDevice()
     const Ui_TarnokRerov &ui = shown.access.ui();
     TransferWatch watch(shown.access);
     QSignalSpy polls(&shown.access.getDevice(), &GetDevice::get_Device);
-    DeviceHolder holder(shown.access.functions());
+    DeviceLockHolder holder(shown.access.functions());
 
     QVERIFY(QMetaObject::invokeMethod(&shown.access.getDevice(), "run"));
     QCOMPARE(polls.count(), 0);

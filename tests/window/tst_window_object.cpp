@@ -271,7 +271,7 @@ void TestWindowObject::refreshDeviceState()
     if (present)
         system.plugRemote();
     const QStringList usbBefore = shown(usbMarks(access.ui()));
-    DeviceHolder holder(access.functions());
+    DeviceLockHolder holder(access.functions());
     if (!holdDevice)
         holder.release();
 

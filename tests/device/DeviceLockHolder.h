@@ -1,0 +1,47 @@
+#pragma once
+// Holds the device lock from a thread of its own, as a running transfer does, until released.
+// Should something wait for it, it lets go on its own after a long while (far beyond any
+// transfer) and says so, so that a test that fails this way ends instead of hanging.
+#include "TarnokRerovFunctions.h"
+
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class DeviceLockHolder {
+public:
+    explicit DeviceLockHolder(TarnokRerovFunctions &functions)
+        : thread(QThread::create([this, &functions] {
+              functions.deviceLock().lock();
+              holding.release();
+              if (!releasing.tryAcquire(1, PatienceMs))
+                  gaveUp = true;
+              functions.deviceLock().unlock();
+          }))
+    {
+        thread->start();
+        holding.acquire();
+    }
+    ~DeviceLockHolder() { release(); }
+    DeviceLockHolder(const DeviceLockHolder &) = delete;
+    DeviceLockHolder &operator=(const DeviceLockHolder &) = delete;
+
+    void release()
+    {
+        if (thread->isFinished())
+            return;
+        releasing.release();
+        thread->wait();
+    }
+    bool gaveUpWaiting() const { return gaveUp; }
+
+private:
+    static constexpr int PatienceMs = 20000;
+
+    QSemaphore holding;
+    QSemaphore releasing;
+    std::atomic<bool> gaveUp{false};
+    std::unique_ptr<QThread> thread;
+};
