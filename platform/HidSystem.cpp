@@ -13,7 +13,7 @@ HidSystem *HidSystem::current()
     // system would reach whatever is plugged in.
     if (!system)
         qFatal("No HID system installed: the program installs the machine's own with "
-               "HidSystem::install(&HidapiHidSystem::instance()), a test the simulated one");
+               "HidSystem::install(&HidrawHidSystem::instance()), a test the simulated one");
     return system;
 }
 

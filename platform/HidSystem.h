@@ -1,6 +1,6 @@
 #pragma once
 // The HID system beneath our stand-in for the Windows calls: the one seam between the device
-// code and the machine. `main` installs the Linux backend (HidapiHidSystem); the tests install
+// code and the machine. `main` installs the Linux backend (HidrawHidSystem); the tests install
 // the simulated system of tests/support/ instead. Quirks of a backend (report ids,
 // path forms) stay inside it: every backend hands out the shapes described here.
 #include <QObject>

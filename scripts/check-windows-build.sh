@@ -25,7 +25,7 @@ mkdir -p "$out/generated" "$out/objects"
 mapfile -t sources < <(find device window cipher -maxdepth 1 -name '*.cpp' \
   ! -name 'moc_*' ! -name 'qrc_*' ! -name 'tst_*' | sort)
 
-includes=(-Iplatform -Idevice -Iwindow -Icipher -I"$out/generated")
+includes=(-Iplatform -Iplatform/windows_standin -Idevice -Iwindow -Icipher -I"$out/generated")
 defines=(-DQT_NO_DEBUG -DNDEBUG -DQT_MESSAGELOGCONTEXT -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB
   '-DTARNOK_FILE_KEY="tarnokRerovKey1"') # the cipher's default file key, as CMake passes it
 qtIncludes=(-isystem "$qtInclude")
@@ -33,7 +33,7 @@ for module in QtCore QtGui QtWidgets; do qtIncludes+=(-isystem "$qtInclude/$modu
 
 # The stand-in must agree with the real headers on every name it declares.
 agreement=scripts/windows-check/WindowsApiAgreement.cpp
-g++ -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Iplatform "$agreement"
+g++ -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Iplatform -Iplatform/windows_standin "$agreement"
 
 # What AUTOUIC and AUTOMOC would generate for a Windows build.
 for form in window/*.ui; do

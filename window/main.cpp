@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #ifndef _WIN32
-#include "HidapiHidSystem.h"
+#include "HidrawHidSystem.h"
 #endif
 
 #include <cstdio>
@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
 #ifndef _WIN32
     // The device code reaches the machine's HID devices through this system; on Windows it calls
     // the system's own functions.
-    HidSystem::install(&HidapiHidSystem::instance());
+    HidSystem::install(&HidrawHidSystem::instance());
 #endif
     try {
         QApplication application(argc, argv);

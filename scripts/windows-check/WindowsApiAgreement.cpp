@@ -1,5 +1,5 @@
 // The Windows API as the device and window code use it: every call, value and record layout
-// that platform/WindowsStandIn.h declares, spelled the way Windows spells it. The Windows check
+// that platform/windows_standin/WindowsStandIn.h declares, spelled the way Windows spells it. The Windows check
 // compiles this file twice: with the mingw-w64 compiler against the real Windows headers, and
 // with the host compiler against our stand-in. Both must agree with what is written here.
 // It also takes the address of every call, so that linking it for Windows proves that the

@@ -11,7 +11,7 @@
 // Each plug-in is a device of its own: a descriptor opened before a pull-out never reaches the
 // device plugged in again under the same name. Thread-safe.
 #include "HidInterfaceNames.h"
-#include "HidapiHidSystem.h"
+#include "HidrawHidSystem.h"
 #include "HidrawKernel.h"
 
 #include <QByteArray>
@@ -108,7 +108,7 @@ private:
 struct FakeHidrawMachine {
     QTemporaryDir dev;
     FakeHidrawKernel kernel{dev.path()};
-    HidapiHidSystem system{kernel, dev.path()};
+    HidrawHidSystem system{kernel, dev.path()};
 
     // The interface path the backend gives the node.
     static QString path(const QString &node, quint16 vendorId = 0x7A4F, quint16 productId = 0x1007)

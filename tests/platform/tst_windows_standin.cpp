@@ -1,6 +1,6 @@
 // What the device code relies on from our stand-in for the Windows calls.
 #include "HidInterfaceNames.h"
-#include "HidapiHidSystem.h"
+#include "HidrawHidSystem.h"
 #include "SimulatedHidSystem.h"
 #include "windows_api.h"
 
@@ -297,7 +297,7 @@ void TestWindowsStandIn::machineSystemListsInTheWindowsForms()
 {
     // Whatever this machine has plugged in: two searches in a row see the same interfaces, in the
     // Windows forms, and a path that is not a present hidraw node does not open.
-    HidapiHidSystem &hidapi = HidapiHidSystem::instance();
+    HidrawHidSystem &hidapi = HidrawHidSystem::instance();
     const std::vector<HidInterface> first = hidapi.presentInterfaces();
     const std::vector<HidInterface> second = hidapi.presentInterfaces();
     QCOMPARE(first.size(), second.size());

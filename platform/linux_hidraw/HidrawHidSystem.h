@@ -1,5 +1,6 @@
 #pragma once
-// The HID system of a Linux machine: hidapi lists the hidraw nodes, and we open them ourselves.
+// The HID system of a Linux machine: hidapi lists the hidraw nodes; we open, read and write
+// the /dev/hidrawN nodes ourselves.
 //
 // The pieces, one file each: HidrawKernel (the calls to the machine, faked in tests),
 // HidrawDirectory (the present nodes, listed anew only after the watched folder changed),
@@ -20,15 +21,15 @@ class HidrawKernel;
 class HidrawNode;
 struct PresentNode;
 
-class HidapiHidSystem : public HidSystem {
+class HidrawHidSystem : public HidSystem {
     Q_OBJECT
 public:
     // The machine's: its kernel and /dev. Lives to the end of the process.
-    static HidapiHidSystem &instance();
+    static HidrawHidSystem &instance();
 
     // One over other calls and another folder, for the tests.
-    HidapiHidSystem(HidrawKernel &kernel, const QString &folder);
-    ~HidapiHidSystem() override;
+    HidrawHidSystem(HidrawKernel &kernel, const QString &folder);
+    ~HidrawHidSystem() override;
 
     std::vector<HidInterface> presentInterfaces() override;
     std::unique_ptr<HidConnection> open(const QString &path) override;

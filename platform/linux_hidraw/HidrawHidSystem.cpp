@@ -1,4 +1,4 @@
-#include "HidapiHidSystem.h"
+#include "HidrawHidSystem.h"
 #include "HidrawArrivals.h"
 #include "HidrawDirectory.h"
 #include "HidrawKernel.h"
@@ -8,25 +8,25 @@
 
 #include <algorithm>
 
-HidapiHidSystem &HidapiHidSystem::instance()
+HidrawHidSystem &HidrawHidSystem::instance()
 {
-    static HidapiHidSystem *system = new HidapiHidSystem(HidrawKernel::machine(), QStringLiteral("/dev"));
+    static HidrawHidSystem *system = new HidrawHidSystem(HidrawKernel::machine(), QStringLiteral("/dev"));
     return *system;
 }
 
-HidapiHidSystem::HidapiHidSystem(HidrawKernel &kernel, const QString &folder)
+HidrawHidSystem::HidrawHidSystem(HidrawKernel &kernel, const QString &folder)
     : kernel(kernel), directory(std::make_unique<HidrawDirectory>(kernel, folder))
 {
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());
 }
 
-HidapiHidSystem::~HidapiHidSystem()
+HidrawHidSystem::~HidrawHidSystem()
 {
     delete arrivals.data();
 }
 
-std::vector<PresentNode> HidapiHidSystem::presentNodes()
+std::vector<PresentNode> HidrawHidSystem::presentNodes()
 {
     bool relisted = false;
     std::vector<PresentNode> present = directory->present(&relisted);
@@ -35,7 +35,7 @@ std::vector<PresentNode> HidapiHidSystem::presentNodes()
     return present;
 }
 
-void HidapiHidSystem::forgetNodesNotIn(const std::vector<PresentNode> &present)
+void HidrawHidSystem::forgetNodesNotIn(const std::vector<PresentNode> &present)
 {
     std::lock_guard<std::mutex> lock(nodesMutex);
     for (auto it = nodes.begin(); it != nodes.end();) {
@@ -46,7 +46,7 @@ void HidapiHidSystem::forgetNodesNotIn(const std::vector<PresentNode> &present)
     }
 }
 
-std::vector<HidInterface> HidapiHidSystem::presentInterfaces()
+std::vector<HidInterface> HidrawHidSystem::presentInterfaces()
 {
     std::vector<HidInterface> interfaces;
     for (PresentNode &node : presentNodes())
@@ -54,7 +54,7 @@ std::vector<HidInterface> HidapiHidSystem::presentInterfaces()
     return interfaces;
 }
 
-std::unique_ptr<HidConnection> HidapiHidSystem::open(const QString &path)
+std::unique_ptr<HidConnection> HidrawHidSystem::open(const QString &path)
 {
     // Only a present interface opens, as on Windows.
     const std::vector<PresentNode> present = presentNodes();
@@ -80,7 +80,7 @@ std::unique_ptr<HidConnection> HidapiHidSystem::open(const QString &path)
     return nullptr;
 }
 
-void HidapiHidSystem::watchArrivalAndRemoval()
+void HidrawHidSystem::watchArrivalAndRemoval()
 {
     if (arrivals || !QCoreApplication::instance())
         return;
@@ -91,7 +91,7 @@ void HidapiHidSystem::watchArrivalAndRemoval()
     connect(arrivals, &HidrawArrivals::removed, this, &HidSystem::interfaceRemoved);
 }
 
-void HidapiHidSystem::rescanNodes()
+void HidrawHidSystem::rescanNodes()
 {
     if (arrivals)
         arrivals->rescan();
