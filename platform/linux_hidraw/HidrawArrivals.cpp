@@ -38,7 +38,7 @@ void HidrawArrivals::rescan()
     for (auto it = waiting.begin(); it != waiting.end();)
         it = presentAs(it->first, it->second.identity) ? std::next(it) : waiting.erase(it);
 
-    const Clock::time_point now = Clock::now();
+    const auto now = kernel.now();
     bool stillWaiting = false;
     for (const PresentNode &node : nodes) {
         const QString &path = node.hid.path;

@@ -39,10 +39,9 @@ signals:
     void removed(const QString &path);
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct Waiting {
         NodeIdentity identity;
-        Clock::time_point deadline;
+        std::chrono::steady_clock::time_point deadline; // on the kernel's clock
     };
 
     HidrawKernel &kernel;

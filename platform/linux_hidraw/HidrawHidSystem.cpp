@@ -3,10 +3,12 @@
 #include "HidrawDirectory.h"
 #include "HidrawKernel.h"
 #include "HidrawNode.h"
+#include "HidrawOpenWarnings.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cerrno>
 
 HidrawHidSystem &HidrawHidSystem::instance()
 {
@@ -15,7 +17,8 @@ HidrawHidSystem &HidrawHidSystem::instance()
 }
 
 HidrawHidSystem::HidrawHidSystem(HidrawKernel &kernel, const QString &folder)
-    : kernel(kernel), directory(std::make_unique<HidrawDirectory>(kernel, folder))
+    : kernel(kernel), directory(std::make_unique<HidrawDirectory>(kernel, folder)),
+      openWarnings(std::make_unique<HidrawOpenWarnings>(kernel))
 {
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());
@@ -30,8 +33,10 @@ std::vector<PresentNode> HidrawHidSystem::presentNodes()
 {
     bool relisted = false;
     std::vector<PresentNode> present = directory->present(&relisted);
-    if (relisted)
+    if (relisted) {
         forgetNodesNotIn(present);
+        openWarnings->listed(present);
+    }
     return present;
 }
 
@@ -63,20 +68,25 @@ std::unique_ptr<HidConnection> HidrawHidSystem::open(const QString &path)
     if (found == present.end())
         return nullptr;
 
-    std::lock_guard<std::mutex> lock(nodesMutex);
-    std::shared_ptr<HidrawNode> &node = nodes[found->file];
-    // A node held from before may have died, or its device may have gone and come back between
-    // two searches: then it is opened afresh, once.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!node || node->identity() != found->identity)
-            node = HidrawNode::open(kernel, *found);
-        if (!node)
-            break;
-        if (std::unique_ptr<HidConnection> handle = node->connect())
-            return handle;
-        node.reset();
+    HidrawOpenFailure failure;
+    {
+        std::lock_guard<std::mutex> lock(nodesMutex);
+        std::shared_ptr<HidrawNode> &node = nodes[found->file];
+        // A node held from before may have died, or its device may have gone and come back between
+        // two searches: then it is opened afresh, once.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!node || node->identity() != found->identity)
+                node = HidrawNode::open(kernel, *found, &failure);
+            if (!node)
+                break;
+            if (std::unique_ptr<HidConnection> handle = node->connect())
+                return handle;
+            failure = HidrawOpenFailure{ENODEV}; // gone right after its open
+            node.reset();
+        }
+        nodes.erase(found->file);
     }
-    nodes.erase(found->file);
+    openWarnings->openFailed(*found, failure);
     return nullptr;
 }
 

@@ -4,8 +4,9 @@
 //
 // The pieces, one file each: HidrawKernel (the calls to the machine, faked in tests),
 // HidrawDirectory (the present nodes, listed anew only after the watched folder changed),
-// HidrawNode (one shared descriptor for each present node, handles with their own report queues)
-// and HidrawArrivals (arrival and removal, from changes in the folder).
+// HidrawNode (one shared descriptor for each present node, handles with their own report queues),
+// HidrawArrivals (arrival and removal, from changes in the folder) and HidrawOpenWarnings (why a
+// node does not open, told once).
 //
 // Every call may come from any thread; the signals come from the GUI thread.
 #include "HidSystem.h"
@@ -19,6 +20,7 @@ class HidrawArrivals;
 class HidrawDirectory;
 class HidrawKernel;
 class HidrawNode;
+class HidrawOpenWarnings;
 struct PresentNode;
 
 class HidrawHidSystem : public HidSystem {
@@ -45,6 +47,7 @@ private:
 
     HidrawKernel &kernel;
     const std::unique_ptr<HidrawDirectory> directory;
+    const std::unique_ptr<HidrawOpenWarnings> openWarnings;
 
     std::mutex nodesMutex;
     std::map<QByteArray, std::shared_ptr<HidrawNode>> nodes; // by file; held open while present

@@ -49,6 +49,7 @@ public:
     ssize_t write(int fd, const void *buffer, size_t size) override { return ::write(fd, buffer, size); }
     int poll(pollfd *fds, nfds_t count, int timeoutMs) override { return ::poll(fds, count, timeoutMs); }
     int ioctl(int fd, unsigned long request, void *argument) override { return ::ioctl(fd, request, argument); }
+    Clock::time_point now() override { return Clock::now(); }
 };
 
 } // namespace

@@ -2,13 +2,14 @@
 // The calls the Linux HID backend makes to the machine: the list of hidraw nodes, and the few
 // kernel calls on a node. The machine's own implementation lists through hidapi and calls the
 // kernel; the tests put a fake in its place that can refuse an open, fail the info ioctl, cut a
-// report short or pull a device out at any moment. Failures come as -1 with errno set, as from
-// the kernel.
+// report short or pull a device out at any moment, and moves the clock by hand. Failures come as
+// -1 with errno set, as from the kernel.
 #include <QString>
 
 #include <poll.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <vector>
 
 struct HidrawListing {
@@ -20,6 +21,8 @@ struct HidrawListing {
 
 class HidrawKernel {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // The machine's own calls; lives to the end of the process.
     static HidrawKernel &machine();
 
@@ -34,4 +37,6 @@ public:
     virtual ssize_t write(int fd, const void *buffer, size_t size) = 0;
     virtual int poll(pollfd *fds, nfds_t count, int timeoutMs) = 0;
     virtual int ioctl(int fd, unsigned long request, void *argument) = 0;
+    // The clock that a new node's access wait is measured on.
+    virtual Clock::time_point now() = 0;
 };

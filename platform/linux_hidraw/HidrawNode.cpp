@@ -19,10 +19,11 @@ constexpr std::size_t ReportsKept = 32;
 // More than any report of the devices we open; the kernel cuts a longer one short.
 constexpr std::size_t LongestReport = 4096;
 
-// What the kernel says on a descriptor whose device was pulled out.
+// What the kernel says on a descriptor whose device was pulled out. Not EPIPE: a write to a
+// stalled endpoint fails with it while the device stays.
 bool meansGone(int error)
 {
-    return error == ENODEV || error == EIO || error == EPIPE;
+    return error == ENODEV || error == EIO;
 }
 
 // Whole milliseconds to the deadline for poll(2), rounded down so that it never waits past it.
@@ -51,17 +52,30 @@ private:
     const std::shared_ptr<HidrawNode> node;
 };
 
-std::shared_ptr<HidrawNode> HidrawNode::open(HidrawKernel &kernel, const PresentNode &node)
+std::shared_ptr<HidrawNode> HidrawNode::open(HidrawKernel &kernel, const PresentNode &node,
+                                             HidrawOpenFailure *failure)
 {
+    HidrawOpenFailure cause;
+    if (!failure)
+        failure = &cause;
     // Not through hidapi: its open frees the device and then uses it when the device is pulled
     // out between the open and its descriptor ioctl.
     const int fd = kernel.open(node.file.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        *failure = HidrawOpenFailure{errno};
         return nullptr;
+    }
     // Node names are reused: make sure the device behind it is still the listed one.
     hidraw_devinfo info{};
-    if (kernel.ioctl(fd, HIDIOCGRAWINFO, &info) < 0 || static_cast<quint16>(info.vendor) != node.hid.vendorId ||
-        static_cast<quint16>(info.product) != node.hid.productId) {
+    if (kernel.ioctl(fd, HIDIOCGRAWINFO, &info) < 0) {
+        *failure = HidrawOpenFailure{errno};
+        kernel.close(fd);
+        return nullptr;
+    }
+    const auto vendorId = static_cast<quint16>(info.vendor);
+    const auto productId = static_cast<quint16>(info.product);
+    if (vendorId != node.hid.vendorId || productId != node.hid.productId) {
+        *failure = HidrawOpenFailure{0, vendorId, productId};
         kernel.close(fd);
         return nullptr;
     }
@@ -142,8 +156,12 @@ int HidrawNode::read(InputQueue &queue, unsigned char *report, int capacity, int
             return -1;
         if (!queue.reports.empty()) {
             const QByteArray &next = queue.reports.front();
-            if (capacity < next.size())
+            if (capacity < next.size()) {
+                // A report of another length (a numbered one carries its id as well) fails this
+                // read only: left at the front it would fail every read after it.
+                queue.reports.pop_front();
                 return -1;
+            }
             const int size = next.size();
             std::memcpy(report, next.constData(), static_cast<std::size_t>(size));
             queue.reports.pop_front();
@@ -196,5 +214,6 @@ bool HidrawNode::write(const unsigned char *report, int size)
         std::lock_guard<std::mutex> lock(mutex);
         markDead();
     }
+    // A report the kernel took short did not reach the device whole.
     return n == size;
 }

@@ -17,11 +17,19 @@
 
 class HidrawKernel;
 
+// Why a node did not open.
+struct HidrawOpenFailure {
+    int error = 0; // errno of the open or of the info ioctl; 0 when the node answered with other ids
+    quint16 vendorId = 0, productId = 0; // the ids it answered with
+};
+
 class HidrawNode : public std::enable_shared_from_this<HidrawNode> {
 public:
-    // Opens the node's file. nullptr, with nothing left open, when it does not open or answers
-    // with other ids than the listed ones (another device got the node meanwhile).
-    static std::shared_ptr<HidrawNode> open(HidrawKernel &kernel, const PresentNode &node);
+    // Opens the node's file. nullptr, with nothing left open and the cause in `failure`, when it
+    // does not open or answers with other ids than the listed ones (another device got the node
+    // meanwhile).
+    static std::shared_ptr<HidrawNode> open(HidrawKernel &kernel, const PresentNode &node,
+                                            HidrawOpenFailure *failure = nullptr);
     ~HidrawNode();
     HidrawNode(const HidrawNode &) = delete;
     HidrawNode &operator=(const HidrawNode &) = delete;

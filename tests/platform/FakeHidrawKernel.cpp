@@ -106,6 +106,24 @@ void FakeHidrawKernel::failWrites(const QString &node, int error)
     existing(node).writeError = error;
 }
 
+void FakeHidrawKernel::takeWritesShort(const QString &node, int bytes)
+{
+    Lock lock(mutex);
+    existing(node).shortWrite = bytes;
+}
+
+void FakeHidrawKernel::advanceClock(std::chrono::milliseconds by)
+{
+    Lock lock(mutex);
+    clock += by;
+}
+
+FakeHidrawKernel::Clock::time_point FakeHidrawKernel::now()
+{
+    Lock lock(mutex);
+    return clock;
+}
+
 void FakeHidrawKernel::send(const QString &node, const QByteArray &report)
 {
     Lock lock(mutex);
@@ -255,8 +273,12 @@ ssize_t FakeHidrawKernel::write(int fd, const void *buffer, size_t size)
         errno = device.present ? device.writeError : ENODEV;
         return -1;
     }
+    // A report taken short gets no reply.
+    const bool whole = device.shortWrite <= 0 || static_cast<size_t>(device.shortWrite) >= size;
+    if (!whole)
+        size = static_cast<size_t>(device.shortWrite);
     device.written.append(QByteArray(static_cast<const char *>(buffer), static_cast<int>(size)));
-    if (!device.reply.isNull())
+    if (whole && !device.reply.isNull())
         deliver(&device, device.reply);
     return static_cast<ssize_t>(size);
 }

@@ -9,7 +9,8 @@
 //   machine.kernel.pullOut("hidraw0");        // the file goes, every descriptor of it fails
 //
 // Each plug-in is a device of its own: a descriptor opened before a pull-out never reaches the
-// device plugged in again under the same name. Thread-safe.
+// device plugged in again under the same name. Its clock stands still until a test moves it
+// (poll waits in real time all the same). Thread-safe.
 #include "HidInterfaceNames.h"
 #include "HidrawHidSystem.h"
 #include "HidrawKernel.h"
@@ -41,6 +42,9 @@ public:
     void answerInfoWith(const QString &node, quint16 vendorId, quint16 productId);
     // Writes fail with `error` while the device stays plugged in (0: they go through again).
     void failWrites(const QString &node, int error);
+    // Writes take only the first `bytes` of a report (0: the whole report again).
+    void takeWritesShort(const QString &node, int bytes);
+    void advanceClock(std::chrono::milliseconds by);
     // An input report as the kernel hands it over, without the id byte: every open descriptor of
     // the node gets it.
     void send(const QString &node, const QByteArray &report);
@@ -65,6 +69,7 @@ public:
     ssize_t write(int fd, const void *buffer, size_t size) override;
     int poll(pollfd *fds, nfds_t count, int timeoutMs) override;
     int ioctl(int fd, unsigned long request, void *argument) override;
+    Clock::time_point now() override;
 
 private:
     struct Device {
@@ -76,6 +81,7 @@ private:
         bool accessible = true;
         int infoError = 0;
         int writeError = 0;
+        int shortWrite = 0;
         int opens = 0;
         int accessChecks = 0;
         QList<QByteArray> written;
@@ -102,6 +108,7 @@ private:
     int listCount = 0;
     int funeral = 0;
     QList<int> timeouts;
+    Clock::time_point clock = Clock::now();
 };
 
 // A fake kernel, a temporary folder for /dev, and the backend over both.

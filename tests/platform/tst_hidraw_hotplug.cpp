@@ -41,7 +41,7 @@ private slots:
     void removalAndReplugAreAnnounced();
     void nodeReplacedBetweenTwoRescansGoesAndComes();
     void nodeArrivesOnceItsPermissionsAreSet();
-    void nodeThatNeverOpensIsAnnouncedAfterItsDeadline();
+    void nodeThatNeverOpensIsAnnouncedAfterTwoSeconds();
 };
 
 void TestHidrawHotplug::searchFindsANodePluggedInAfterTheFirstSearch()
@@ -165,9 +165,11 @@ void TestHidrawHotplug::nodeArrivesOnceItsPermissionsAreSet()
     QCOMPARE(removed.count(), 0);
 }
 
-void TestHidrawHotplug::nodeThatNeverOpensIsAnnouncedAfterItsDeadline()
+void TestHidrawHotplug::nodeThatNeverOpensIsAnnouncedAfterTwoSeconds()
 {
-    // As Windows announces a device whether or not we may open it.
+    // As Windows announces a device whether or not we may open it. The times are the fake
+    // kernel's, which moves only when told to.
+    using namespace std::chrono_literals;
     FakeHidrawMachine machine;
     machine.system.watchArrivalAndRemoval();
     QSignalSpy arrived(&machine.system, &HidSystem::interfaceArrived);
@@ -176,7 +178,13 @@ void TestHidrawHotplug::nodeThatNeverOpensIsAnnouncedAfterItsDeadline()
     machine.system.rescanNodes();
     QCOMPARE(arrived.count(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, 4 * HidrawArrivals::AccessWaitMs);
+    machine.kernel.advanceClock(1500ms);
+    machine.system.rescanNodes();
+    QTest::qWait(3 * HidrawArrivals::RetryMs); // and the retries meanwhile
+    QCOMPARE(arrived.count(), 0);
+
+    machine.kernel.advanceClock(1000ms);
+    QTRY_COMPARE(arrived.count(), 1); // by a retry: the folder saw no change
     // And the retries end there.
     const int checks = machine.kernel.accessChecks(Node);
     QTest::qWait(3 * HidrawArrivals::RetryMs);

@@ -37,6 +37,11 @@ QByteArray next(HidConnection &handle, int timeLimitMs = 0)
     return QByteArray(reinterpret_cast<const char *>(buffer), n);
 }
 
+bool writeRequest(HidConnection &handle, const QByteArray &report = outputReport())
+{
+    return handle.writeReport(reinterpret_cast<const unsigned char *>(report.constData()), report.size());
+}
+
 // The device code sees this system while it lives.
 struct Installed {
     explicit Installed(HidSystem *system) : previous(HidSystem::install(system)) {}
@@ -56,9 +61,12 @@ private slots:
     void failedOpenLeavesNothingOpen();
     void everyHandleFailsOnceTheDeviceIsGone_data();
     void everyHandleFailsOnceTheDeviceIsGone();
+    void failedWriteKeepsTheNodeUnlessTheDeviceIsGone_data();
+    void failedWriteKeepsTheNodeUnlessTheDeviceIsGone();
     void readWaitsAtMostItsTimeLimit_data();
     void readWaitsAtMostItsTimeLimit();
     void handlesReadingAtOnceEachGetTheReport();
+    void longerReportFailsOnlyItsOwnRead();
     void usbExchangesWholeReports_data();
     void usbExchangesWholeReports();
 };
@@ -71,7 +79,7 @@ void TestHidrawNodes::oneKernelOpenPerPlugIn_data()
     QTest::addColumn<Replug>("replug");
     QTest::newRow("pulled out, searched, plugged in again") << Replug::SearchedBetween;
     QTest::newRow("pulled out and plugged in again between two searches") << Replug::BetweenTwoSearches;
-    QTest::newRow("a write failed, the device stayed") << Replug::AfterAFailedWrite;
+    QTest::newRow("a write failed with EIO, the device stayed") << Replug::AfterAFailedWrite;
 }
 
 void TestHidrawNodes::oneKernelOpenPerPlugIn()
@@ -101,7 +109,7 @@ void TestHidrawNodes::oneKernelOpenPerPlugIn()
         machine.kernel.plug(Node);
         break;
     case Replug::AfterAFailedWrite: {
-        machine.kernel.failWrites(Node, EPIPE);
+        machine.kernel.failWrites(Node, EIO);
         std::unique_ptr<HidConnection> writer = machine.system.open(machine.path(Node));
         QVERIFY(!writer->writeReport(reinterpret_cast<const unsigned char *>(request.constData()), request.size()));
         machine.kernel.failWrites(Node, 0);
@@ -140,7 +148,7 @@ void TestHidrawNodes::eachHandleReadsWhatCameAfterItsOpen()
     QCOMPARE(next(*first), QByteArray(1, '\0') + inputReport(3));
 }
 
-enum class Fault { NotAccessibleYet, InfoIoctlFails, AnotherDevice, NoHidrawNode, NotPresent };
+enum class Fault { NotAccessibleYet, InfoIoctlFails, AnotherDevice, AnotherProduct, NoHidrawNode, NotPresent };
 Q_DECLARE_METATYPE(Fault)
 
 void TestHidrawNodes::failedOpenLeavesNothingOpen_data()
@@ -149,6 +157,7 @@ void TestHidrawNodes::failedOpenLeavesNothingOpen_data()
     QTest::newRow("permissions not set yet (EACCES)") << Fault::NotAccessibleYet;
     QTest::newRow("pulled out before the info ioctl (ENODEV)") << Fault::InfoIoctlFails;
     QTest::newRow("another device got the node") << Fault::AnotherDevice;
+    QTest::newRow("another product of the same vendor got the node") << Fault::AnotherProduct;
     QTest::newRow("a path of no hidraw node") << Fault::NoHidrawNode;
     QTest::newRow("a node that is not present") << Fault::NotPresent;
 }
@@ -168,6 +177,9 @@ void TestHidrawNodes::failedOpenLeavesNothingOpen()
         break;
     case Fault::AnotherDevice:
         machine.kernel.answerInfoWith(Node, 0x046D, 0xC077);
+        break;
+    case Fault::AnotherProduct:
+        machine.kernel.answerInfoWith(Node, 0x7A4F, 0x1001);
         break;
     case Fault::NoHidrawNode:
         path = HidInterfaceNames::interfacePath(0x7A4F, 0x1007, "../" + Node);
@@ -236,6 +248,51 @@ void TestHidrawNodes::everyHandleFailsOnceTheDeviceIsGone()
     QVERIFY(!machine.system.open(machine.path(Node)));
 }
 
+enum class WriteFault { TakenShort, StalledEndpoint, NoDevice };
+Q_DECLARE_METATYPE(WriteFault)
+
+void TestHidrawNodes::failedWriteKeepsTheNodeUnlessTheDeviceIsGone_data()
+{
+    QTest::addColumn<WriteFault>("fault");
+    QTest::addColumn<bool>("nodeKept");
+    QTest::newRow("the kernel takes the report short") << WriteFault::TakenShort << true;
+    QTest::newRow("stalled endpoint (EPIPE)") << WriteFault::StalledEndpoint << true;
+    QTest::newRow("no device (ENODEV)") << WriteFault::NoDevice << false;
+}
+
+void TestHidrawNodes::failedWriteKeepsTheNodeUnlessTheDeviceIsGone()
+{
+    QFETCH(WriteFault, fault);
+    QFETCH(bool, nodeKept);
+    FakeHidrawMachine machine;
+    machine.kernel.plug(Node);
+    std::unique_ptr<HidConnection> reader = machine.system.open(machine.path(Node));
+    std::unique_ptr<HidConnection> writer = machine.system.open(machine.path(Node));
+    switch (fault) {
+    case WriteFault::TakenShort:
+        machine.kernel.takeWritesShort(Node, 30);
+        break;
+    case WriteFault::StalledEndpoint:
+        machine.kernel.failWrites(Node, EPIPE);
+        break;
+    case WriteFault::NoDevice:
+        machine.kernel.failWrites(Node, ENODEV);
+        break;
+    }
+    QVERIFY(!writeRequest(*writer));
+    machine.kernel.takeWritesShort(Node, 0);
+    machine.kernel.failWrites(Node, 0);
+
+    // Only that exchange failed: the handles of a kept node go on, those of a gone one fail.
+    machine.kernel.send(Node, inputReport(5));
+    QCOMPARE(next(*reader), nodeKept ? QByteArray(1, '\0') + inputReport(5) : QByteArrayLiteral("failed"));
+    QCOMPARE(writeRequest(*writer), nodeKept);
+    std::unique_ptr<HidConnection> handle = machine.system.open(machine.path(Node));
+    QVERIFY(handle && writeRequest(*handle));
+    QCOMPARE(machine.kernel.kernelOpens(Node), nodeKept ? 1 : 2);
+    QCOMPARE(machine.kernel.written(Node).last(), outputReport());
+}
+
 void TestHidrawNodes::readWaitsAtMostItsTimeLimit_data()
 {
     QTest::addColumn<int>("timeLimitMs");
@@ -296,12 +353,28 @@ void TestHidrawNodes::handlesReadingAtOnceEachGetTheReport()
     QCOMPARE(next(*third), QByteArray(1, '\0') + inputReport(9));
 }
 
+void TestHidrawNodes::longerReportFailsOnlyItsOwnRead()
+{
+    // A device that numbers its reports puts the id in front of the 64 bytes: more than the
+    // 65 a handle reads with ours.
+    FakeHidrawMachine machine;
+    machine.kernel.plug(Node);
+    std::unique_ptr<HidConnection> handle = machine.system.open(machine.path(Node));
+    machine.kernel.send(Node, inputReport(1, 65));
+    machine.kernel.send(Node, inputReport(2));
+    QCOMPARE(next(*handle), QByteArrayLiteral("failed"));
+    QCOMPARE(next(*handle), QByteArray(1, '\0') + inputReport(2));
+    QCOMPARE(next(*handle), QByteArray());
+}
+
 void TestHidrawNodes::usbExchangesWholeReports_data()
 {
     QTest::addColumn<int>("replySize"); // as the kernel hands it over
     QTest::addColumn<bool>("read");
     QTest::newRow("64 bytes become 65 with the id 0 in front") << 64 << true;
     QTest::newRow("a short report fails the read") << 10 << false;
+    // A device that numbers its reports puts the id in front of the 64 bytes.
+    QTest::newRow("a longer report fails the read") << 65 << false;
 }
 
 void TestHidrawNodes::usbExchangesWholeReports()
@@ -321,7 +394,8 @@ void TestHidrawNodes::usbExchangesWholeReports()
     QCOMPARE(machine.kernel.written(Node), QList<QByteArray>{QByteArray(1, '\0') + frame + QByteArray(57, '\0')});
     QByteArray report;
     QCOMPARE(usb.ReadReport(report), read);
-    QCOMPARE(report, (QByteArray(1, '\0') + reply).leftJustified(65, '\0'));
+    const QByteArray delivered = replySize < 65 ? QByteArray(1, '\0') + reply : QByteArray();
+    QCOMPARE(report, delivered.leftJustified(65, '\0'));
 }
 
 QTEST_GUILESS_MAIN(TestHidrawNodes)
