@@ -3,8 +3,9 @@
 namespace HidInterfaceNames {
 
 namespace {
-const QString ClassSuffix = QStringLiteral("#{4d1e55b2-f16f-11cf-88cb-001111000030}");
-const QString Prefix = QStringLiteral("\\\\?\\hid#");
+// Constant-initialised: paths are also made while other files' statics are initialised.
+constexpr QLatin1String ClassSuffix("#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+constexpr QLatin1String Prefix("\\\\?\\hid#");
 } // namespace
 
 QString interfacePath(quint16 vendorId, quint16 productId, const QString &instance)
