@@ -4,8 +4,13 @@ namespace HidInterfaceNames {
 
 namespace {
 // Constant-initialised: paths are also made while other files' statics are initialised.
-constexpr QLatin1String ClassSuffix("#{4d1e55b2-f16f-11cf-88cb-001111000030}");
-constexpr QLatin1String Prefix("\\\\?\\hid#");
+template <int N>
+constexpr QLatin1String constant(const char (&text)[N])
+{
+    return QLatin1String(text, N - 1);
+}
+constexpr QLatin1String ClassSuffix = constant("#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+constexpr QLatin1String Prefix = constant("\\\\?\\hid#");
 } // namespace
 
 QString interfacePath(quint16 vendorId, quint16 productId, const QString &instance)
