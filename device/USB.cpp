@@ -1,5 +1,6 @@
 #include "USB.h"
 
+#include "DeviceIdMatch.h"
 #include "RemoteProtocol.h"
 
 #include <cstdlib>
@@ -9,15 +10,6 @@ using RemoteProtocol::MaxFrameSize;
 using RemoteProtocol::ReportSize;
 
 namespace {
-
-bool isRemoteControl(const QString &hardwareId)
-{
-    const QString id = hardwareId.toLower();
-    for (const char *deviceId : RemoteProtocol::DeviceIds)
-        if (id.contains(QString::fromLatin1(deviceId).toLower()))
-            return true;
-    return false;
-}
 
 // The first string of the hardware-id multi-string; empty when the property cannot be read.
 QString firstHardwareId(HDEVINFO set, SP_DEVINFO_DATA *deviceInfo, bool *outOfMemory)
@@ -86,7 +78,7 @@ bool USB::OpenDevice()
         if (outOfMemory)
             break;
         // A hardware id that cannot be read is passed over.
-        if (!isRemoteControl(hardwareId))
+        if (!carriesRemoteDeviceId(hardwareId))
             continue;
 
         // The first matching interface wins.

@@ -28,6 +28,8 @@ bool write(const QString &name, const QByteArray &image)
     // Unbuffered, so that a short write (a full disk) shows here: after a buffered write that
     // fell short, commit() still reports success.
     QSaveFile file(name);
+    // Only when the temporary file is refused for want of permission.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     QDataStream stream(&file);

@@ -2,27 +2,20 @@
 // and follows a remote control that is plugged in or pulled out.
 #include "tarnokhotel.h"
 
+#include "DeviceIdMatch.h"
 #include "PictureGroups.h"
-#include "RemoteProtocol.h"
 #include "TarnokRerovForm.h"
+#include "WindowsMessageEvent.h"
 
 using namespace PictureGroups;
 
 namespace {
 
-// What Qt on Windows passes with a MSG. Qt hands other native events to the same hook (on Linux
-// "xcb_generic_event_t"), whose bytes must not be read as a MSG.
-const QByteArray WindowsMessage = QByteArrayLiteral("windows_generic_MSG");
-
 static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) == 32, "the filter record as Windows lays it out");
 
 bool isRemoteControlPath(const DEV_BROADCAST_DEVICEINTERFACE_W &record)
 {
-    const QString path = QString::fromUtf16(reinterpret_cast<const ushort *>(record.dbcc_name)).toUpper();
-    for (const char *deviceId : RemoteProtocol::DeviceIds)
-        if (path.indexOf(QLatin1String(deviceId)) != -1)
-            return true;
-    return false;
+    return carriesRemoteDeviceId(QString::fromUtf16(reinterpret_cast<const ushort *>(record.dbcc_name)));
 }
 
 } // namespace
@@ -30,7 +23,7 @@ bool isRemoteControlPath(const DEV_BROADCAST_DEVICEINTERFACE_W &record)
 bool TarnokRerov::nativeEvent(const QByteArray &eventType, void *message, long *result)
 {
     Q_UNUSED(result);
-    if (eventType != WindowsMessage)
+    if (eventType != WindowsMessageEventType)
         return false;
     const MSG &msg = *static_cast<const MSG *>(message);
 

@@ -3,8 +3,14 @@
 namespace HidInterfaceNames {
 
 namespace {
-const QString ClassSuffix = QStringLiteral("#{4d1e55b2-f16f-11cf-88cb-001111000030}");
-const QString Prefix = QStringLiteral("\\\\?\\hid#");
+// Constant-initialised: paths are also made while other files' statics are initialised.
+template <int N>
+constexpr QLatin1String constant(const char (&text)[N])
+{
+    return QLatin1String(text, N - 1);
+}
+constexpr QLatin1String ClassSuffix = constant("#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+constexpr QLatin1String Prefix = constant("\\\\?\\hid#");
 } // namespace
 
 QString interfacePath(quint16 vendorId, quint16 productId, const QString &instance)

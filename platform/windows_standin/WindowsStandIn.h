@@ -164,7 +164,7 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 BOOL CancelIo(HANDLE file);
 BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTransferred, BOOL wait);
 
-// Window messages. Delivered to QWidget::nativeEvent with the event type "windows_generic_MSG".
+// Window messages. Delivered to QWidget::nativeEvent with the event type of WindowsMessageEvent.h.
 struct POINT {
     LONG x;
     LONG y;

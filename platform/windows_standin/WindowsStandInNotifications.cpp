@@ -2,6 +2,7 @@
 // (the way Qt on Windows hands every MSG to QWidget::nativeEvent): WM_PAINT when a top-level
 // window is exposed, and WM_DEVICECHANGE for HID interfaces that come or go while a
 // RegisterDeviceNotificationW registration is live.
+#include "WindowsMessageEvent.h"
 #include "WindowsStandInHandles.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,6 @@
 using namespace standin;
 
 namespace {
-
-const QByteArray MessageEventType = QByteArrayLiteral("windows_generic_MSG");
 
 QWindow *windowOf(HWND hwnd)
 {
@@ -36,7 +35,7 @@ void deliver(QWindow *window, UINT message, WPARAM wParam, LPARAM lParam)
     msg.wParam = wParam;
     msg.lParam = lParam;
     long result = 0;
-    QWindowSystemInterface::handleNativeEvent(window, MessageEventType, &msg, &result);
+    QWindowSystemInterface::handleNativeEvent(window, WindowsMessageEventType, &msg, &result);
 }
 
 // A top-level covered by an opaque child never sees QEvent::Paint, but its QWindow is exposed.

@@ -1,5 +1,6 @@
 // The window messages our stand-in delivers through Qt's native-event path.
 #include "SimulatedHidSystem.h"
+#include "WindowsMessageEvent.h"
 #include "windows_api.h"
 
 #include <QLabel>
@@ -40,7 +41,7 @@ public:
 protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *) override
     {
-        if (eventType != "windows_generic_MSG")
+        if (eventType != WindowsMessageEventType)
             return false;
         const MSG *msg = static_cast<const MSG *>(message);
         Message m{msg->message, msg->wParam, 0, {}};

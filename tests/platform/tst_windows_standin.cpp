@@ -191,9 +191,7 @@ void TestWindowsStandIn::setIsASnapshot()
 void TestWindowsStandIn::createFileFailsForAnInterfaceThatIsGone()
 {
     SimulatedHidSystem system;
-    QCOMPARE(openPath(QStringLiteral("\\\\?\\hid#vid_7a4f&pid_1007#nothing#{4d1e55b2-f16f-11cf-88cb-001111000030}"),
-                      GENERIC_READ),
-             INVALID_HANDLE_VALUE);
+    QCOMPARE(openPath(HidInterfaceNames::interfacePath(0x7A4F, 0x1007, "nothing"), GENERIC_READ), INVALID_HANDLE_VALUE);
     QCOMPARE(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 

@@ -168,8 +168,7 @@ QByteArray SimulatedHidSystem::hardwareId(quint16 vendorId, quint16 productId, q
 
 QString SimulatedHidSystem::interfacePath(quint16 vendorId, quint16 productId, int instance)
 {
-    return QString::asprintf("\\\\?\\hid#vid_%04x&pid_%04x#sim&%d#{4d1e55b2-f16f-11cf-88cb-001111000030}", vendorId,
-                             productId, instance);
+    return HidInterfaceNames::interfacePath(vendorId, productId, QStringLiteral("sim&%1").arg(instance));
 }
 
 sim::Interface *SimulatedHidSystem::add(const QByteArray &hardwareId, QString path, quint16 vendorId,

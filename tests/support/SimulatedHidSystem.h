@@ -51,7 +51,7 @@ public:
     // The hardware id our backends hand out (HidInterfaceNames): "HID\VID_7A4F&PID_1007&REV_0100",
     // "HID\VID_7A4F&PID_1007", "HID_DEVICE" as a multi-string.
     static QByteArray hardwareId(quint16 vendorId, quint16 productId, quint16 release = 0x0100);
-    // \\?\hid#vid_7a4f&pid_1007#sim&<instance>#{4d1e55b2-f16f-11cf-88cb-001111000030}
+    // The interface path our backends hand out (HidInterfaceNames), with the instance "sim&<instance>".
     static QString interfacePath(quint16 vendorId, quint16 productId, int instance);
 
     std::vector<HidInterface> presentInterfaces() override;

@@ -6,7 +6,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace WindowTest;
 using Answer = DialogAnswerer::Answer;
@@ -36,6 +39,57 @@ private:
     rlimit previous{};
     void (*previousHandler)(int);
 };
+
+// This thread's file access is checked as an unprivileged user's while it lives, for root too,
+// whom folder permissions do not stop otherwise; files it makes are that user's.
+class UnprivilegedFileAccess {
+public:
+    static constexpr uid_t Nobody = 65534;
+    UnprivilegedFileAccess()
+    {
+        if (geteuid() != 0)
+            return;
+        previousGroup = setfsgid(Nobody);
+        previousUser = setfsuid(Nobody);
+        dropped = true;
+    }
+    ~UnprivilegedFileAccess()
+    {
+        if (!dropped)
+            return;
+        setfsuid(previousUser);
+        setfsgid(previousGroup);
+    }
+    // False where root may not take another user's ids (setfsuid answers the current id to an invalid one).
+    bool inForce() const { return !dropped || uid_t(setfsuid(uid_t(-1))) == Nobody; }
+    uid_t saver() const { return dropped ? Nobody : geteuid(); }
+
+private:
+    bool dropped = false;
+    int previousUser = 0;
+    int previousGroup = 0;
+};
+
+// A folder's permissions while it lives; its owner gets them all back afterwards.
+class FolderPermissions {
+public:
+    FolderPermissions(const QString &folder, mode_t mode) : folder(QFile::encodeName(folder))
+    {
+        set = chmod(this->folder.constData(), mode) == 0;
+    }
+    ~FolderPermissions() { chmod(folder.constData(), 0700); }
+    bool set = false;
+
+private:
+    const QByteArray folder;
+};
+
+struct stat statOf(const QString &path)
+{
+    struct stat status {};
+    stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
 
 void addReadDoneRows()
 {
@@ -68,6 +122,8 @@ private slots:
     void save_data();
     void save();
     void saveThatCannotBeWrittenKeepsTheOldFile();
+    void saveInAFolder_data();
+    void saveInAFolder();
     void saveDuringATransfer();
     void cancelledSave_data();
     void cancelledSave();
@@ -175,6 +231,73 @@ void TestConfigurationFile::saveThatCannotBeWrittenKeepsTheOldFile()
     QVERIFY(!fixture.shown.access.configSaved());
     QCOMPARE(fixture.messages.texts(), QStringList{"config file size 1024"});
     QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::Files), QStringList{"config.hex"});
+}
+
+void TestConfigurationFile::saveInAFolder_data()
+{
+    QTest::addColumn<bool>("folderTakesNewFiles");
+    QTest::addColumn<int>("oldFileMode"); // -1: there is no old file
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("open folder: a new file replaces the old") << true << 0666 << true << false;
+    QTest::newRow("closed folder, writable file: written in place") << false << 0666 << true << true;
+    QTest::newRow("closed folder, read-only file: kept whole") << false << 0444 << false << false;
+    QTest::newRow("closed folder, no file: none made") << false << -1 << false << false;
+}
+
+// Saved by an unprivileged user over a file of another's (root's, when the test runs as root),
+// with a hard link to the old file beside it.
+void TestConfigurationFile::saveInAFolder()
+{
+    QFETCH(bool, folderTakesNewFiles);
+    QFETCH(int, oldFileMode);
+    QFETCH(bool, saved);
+    QFETCH(bool, inPlace);
+    FileFixture fixture;
+    const QString path = fixture.path("config.hex");
+    const QString link = fixture.path("link.hex");
+    const QByteArray old(1024, 'o');
+    const bool oldFile = oldFileMode >= 0;
+    QStringList names;
+    if (oldFile) {
+        writeFile(path, old);
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+        QCOMPARE(chmod(QFile::encodeName(path).constData(), mode_t(oldFileMode)), 0);
+        names << "config.hex" << "link.hex";
+    } else if (saved) {
+        names << "config.hex";
+    }
+    const struct stat before = statOf(path);
+    DialogAnswerer answerer({{Answer::Accept, path}});
+    uid_t saver = 0;
+    {
+        FolderPermissions permissions(fixture.folder.path(), folderTakesNewFiles ? 0777 : 0555);
+        QVERIFY(permissions.set);
+        UnprivilegedFileAccess unprivileged;
+        if (!unprivileged.inForce())
+            QSKIP("Root here may not check file access as another user, and folder permissions do not stop root");
+        if (!QFileInfo(fixture.folder.path()).isDir())
+            QSKIP("The temporary folder lies where an unprivileged user cannot reach it");
+        saver = unprivileged.saver();
+        fixture.shown.window.SaveCurrentConfiguration();
+    }
+
+    QCOMPARE(answerer.confirmations.size(), int(oldFile));
+    QCOMPARE(fileContent(path), saved ? masterImage() : oldFile ? old : NoFile);
+    QCOMPARE(fixture.shown.access.ui().SaveCurrentOK->isHidden(), !saved);
+    QCOMPARE(fixture.shown.access.configSaved(), saved);
+    QCOMPARE(fixture.messages.texts(), QStringList{QString("config file size %1").arg(oldFile || saved ? 1024 : 0)});
+    if (oldFile) {
+        // A new file is the saver's, and the link keeps the old one; a file written in place stays
+        // what it was, and the link sees the new content.
+        const bool newFile = saved && !inPlace;
+        const struct stat after = statOf(path);
+        QCOMPARE(after.st_ino != before.st_ino, newFile);
+        QCOMPARE(after.st_uid, newFile ? saver : before.st_uid);
+        QCOMPARE(fileContent(link), inPlace ? masterImage() : old);
+    }
+    // No temporary file is left behind.
+    QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::Files, QDir::Name), names);
 }
 
 void TestConfigurationFile::saveDuringATransfer()

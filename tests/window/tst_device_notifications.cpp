@@ -2,6 +2,7 @@
 // and pulled out (delivered by our stand-in as Qt delivers them on Windows), and every other
 // message, which changes nothing.
 #include "WindowTestSupport.h"
+#include "WindowsMessageEvent.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -89,7 +90,7 @@ void TestDeviceNotifications::firstPaintRegistersOnce()
     QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
     long result = 7;
     const MSG paint = message(WM_PAINT);
-    QVERIFY(!shown.access.nativeEvent("windows_generic_MSG", const_cast<MSG *>(&paint), &result));
+    QVERIFY(!shown.access.nativeEvent(WindowsMessageEventType, const_cast<MSG *>(&paint), &result));
     QCOMPARE(result, 7L);
     QCOMPARE(shown.access.deviceNotify(), registration);
 
@@ -217,7 +218,7 @@ void TestDeviceNotifications::otherMessages()
     const BroadcastRecord record(deviceType, path);
     MSG msg = message(id, WPARAM(wParam), record.lParam());
     long result = 7;
-    QVERIFY(!shown.access.nativeEvent("windows_generic_MSG", &msg, &result));
+    QVERIFY(!shown.access.nativeEvent(WindowsMessageEventType, &msg, &result));
 
     QCOMPARE(result, 7L);
     QCOMPARE(watched.arrived.count(), int(signal == 1));
