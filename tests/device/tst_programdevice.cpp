@@ -88,6 +88,8 @@ private slots:
     void readBackDecidesWhateverTheWriteReply();
     void imageOfAnotherLengthIsRefused_data();
     void imageOfAnotherLengthIsRefused();
+    void identificationCutShortLeavesNoMemoryOpen_data();
+    void identificationCutShortLeavesNoMemoryOpen();
     void nothingWrittenWithoutAUsableRemote_data();
     void nothingWrittenWithoutAUsableRemote();
     void silentRemoteEndsTheRun_data();
@@ -234,6 +236,37 @@ void TestProgramDevice::imageOfAnotherLengthIsRefused()
     QCOMPARE(bench.remote.writtenFrames(), Frames{});
     QCOMPARE(bench.remote.image(), QByteArray(ImageSize, '\0'));
     QCOMPARE(messages.texts(), QStringList{"Prog not success"});
+}
+
+// An identification stops at its first unanswered request, which may leave the remote's memory
+// open; the transfer closes it before it ends.
+void TestProgramDevice::identificationCutShortLeavesNoMemoryOpen_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("identification, access-on reply lost") << int(MemoryAccessCode) << 0 << QStringList{};
+    QTest::newRow("identification, flag-read reply lost") << int(ReadMemoryCode) << 0 << QStringList{};
+}
+
+void TestProgramDevice::identificationCutShortLeavesNoMemoryOpen()
+{
+    QFETCH(int, code);
+    QFETCH(int, skip);
+    QFETCH(QStringList, messages);
+
+    Bench bench;
+    bench.remote.addFault(ReplyFault::ReplyLost, FaultScope(code, skip, 1));
+    CapturedMessages log;
+
+    QVERIFY(runOnce(bench.programmer));
+
+    QVERIFY(!bench.programmer.success);
+    QCOMPARE(log.textsBesidesLed(), messages);
+    QCOMPARE(bench.remote.writtenFrames().last(), AccessOff);
+    QVERIFY(!bench.remote.memoryAccess());
+    QCOMPARE(boundedWaits(bench.remote), 1);
 }
 
 enum class Slave { None, OtherKind, FlagByteZero };

@@ -64,6 +64,8 @@ private slots:
     void failedReadEmptiesTheImage_data();
     void failedReadEmptiesTheImage();
     void remotePulledOutAfterTheLastChunk();
+    void identificationCutShortLeavesNoMemoryOpen_data();
+    void identificationCutShortLeavesNoMemoryOpen();
     void nothingReadWithoutAUsableRemote_data();
     void nothingReadWithoutAUsableRemote();
     void silentRemoteEndsTheRead_data();
@@ -167,6 +169,42 @@ void TestReadMaster::remotePulledOutAfterTheLastChunk()
     QVERIFY(bench.functions.CopyEEPROMData().isEmpty());
     QCOMPARE(bench.remote.writtenFrames(), fullReadFrames().mid(0, reportsUpToAccessOff));
     QCOMPARE(messages.textsBesidesLed(), QStringList{"Device disconnect:"});
+}
+
+// An identification stops at its first unanswered request, which may leave the remote's memory
+// open; the transfer closes it before it ends.
+void TestReadMaster::identificationCutShortLeavesNoMemoryOpen_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("first identification, access-on reply lost") << int(MemoryAccessCode) << 0 << QStringList{};
+    QTest::newRow("first identification, flag-read reply lost") << int(ReadMemoryCode) << 0 << QStringList{};
+    // Behind the identification's access on and off and the transfer's own.
+    QTest::newRow("second identification, access-on reply lost")
+        << int(MemoryAccessCode) << 4 << QStringList{"Device disconnect:"};
+    QTest::newRow("second identification, flag-read reply lost")
+        << int(ReadMemoryCode) << ReadsBeforeFirstChunk + ChunkCount << QStringList{"Device disconnect:"};
+}
+
+void TestReadMaster::identificationCutShortLeavesNoMemoryOpen()
+{
+    QFETCH(int, code);
+    QFETCH(int, skip);
+    QFETCH(QStringList, messages);
+
+    Bench bench;
+    bench.remote.addFault(ReplyFault::ReplyLost, FaultScope(code, skip, 1));
+    CapturedMessages log;
+
+    QVERIFY(runOnce(bench.master));
+
+    QVERIFY(!bench.master.success);
+    QCOMPARE(log.textsBesidesLed(), messages);
+    QCOMPARE(bench.remote.writtenFrames().last(), AccessOff);
+    QVERIFY(!bench.remote.memoryAccess());
+    QCOMPARE(boundedWaits(bench.remote), 1);
 }
 
 void TestReadMaster::nothingReadWithoutAUsableRemote_data()
