@@ -13,9 +13,6 @@ using namespace RemoteProtocol;
 namespace {
 
 constexpr char FillByte = 0x01;
-// An image that was read whole ends in an erased byte here.
-constexpr int CheckOffset = 1022;
-constexpr quint8 CheckValue = 0xFF;
 
 } // namespace
 

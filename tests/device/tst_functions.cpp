@@ -2,6 +2,7 @@
 // operation sends, how it judges the replies, and the one hold of the device that keeps exchanges apart.
 #include "CapturedMessages.h"
 #include "DeviceHeld.h"
+#include "IdentificationFrames.h"
 #include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
 #include "TarnokRerovFunctions.h"
@@ -22,13 +23,13 @@ QByteArray hex(const char *bytes)
     return QByteArray::fromHex(bytes);
 }
 
-const QByteArray IdentifyFrame = hex("02010200000003");
-const QByteArray AccessOnFrame = hex("02011E0001FF03");
-const QByteArray AccessOffFrame = hex("02011E00000003");
-const QByteArray FlagReadFrame = hex("020612002500002000 08B303");
+const QByteArray IdentifyFrame = IdentificationFrames::Identify;
+const QByteArray AccessOnFrame = IdentificationFrames::AccessOn;
+const QByteArray AccessOffFrame = IdentificationFrames::AccessOff;
+const QByteArray FlagReadFrame = IdentificationFrames::FlagRead;
 const QByteArray LedFrame = hex("021051000500380E00946E00030E008B6E000000A903");
 
-const Frames FullIdentification{IdentifyFrame, AccessOnFrame, FlagReadFrame, AccessOffFrame};
+const Frames FullIdentification = IdentificationFrames::full();
 
 // An identification record of 16 bytes with the given kind word bytes at 12..15.
 QByteArray recordWithKindBytes(const QByteArray &kindBytes)

@@ -1,18 +1,21 @@
 // The master read against the simulated remote control.
 #include "CapturedMessages.h"
+#include "ChunkPlan.h"
 #include "ReadMaster.h"
 #include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
+#include "TestImages.h"
 #include "WorkerHarness.h"
 
 #include <QtTest>
 
 using namespace RemoteProtocol;
 using namespace WorkerHarness;
+using TestImages::masterImage;
 
 namespace {
 
-constexpr int ChunkCount = 21;
+const int ChunkCount = chunkPlan().size();
 // The flag-block read of the first identification comes before the first chunk.
 constexpr int ReadsBeforeFirstChunk = 1;
 
@@ -21,22 +24,10 @@ Frames fullReadFrames()
 {
     Frames frames = identification();
     frames << AccessOn << frameOf(LedOnCode, LedPayload);
-    for (int chunk = 0; chunk < ChunkCount; ++chunk) {
-        const quint8 count = chunk < 20 ? 51 : 4;
-        frames << frameOf(ReadMemoryCode, SimFrame::memoryReadPayload(ImageSpace, ImageAddress + 51 * chunk, count));
-    }
+    for (const Chunk &chunk : chunkPlan())
+        frames << frameOf(ReadMemoryCode, SimFrame::memoryReadPayload(ImageSpace, chunk.address, chunk.count));
     frames << AccessOff;
     return frames + identification();
-}
-
-// No byte sits at its neighbour's place by chance; byte 1022 marks a whole read.
-QByteArray masterImage()
-{
-    QByteArray image(ImageSize, '\0');
-    for (int i = 0; i < image.size(); ++i)
-        image[i] = char((i * 31 + 7) & 0xFF);
-    image[1022] = char(0xFF);
-    return image;
 }
 
 const QByteArray OldImage(ImageSize, '\x55');
@@ -122,7 +113,7 @@ void TestReadMaster::failedReadEmptiesTheImage()
     const int skip = ReadsBeforeFirstChunk + chunk;
     switch (spoil) {
     case Spoil::ByteAt1022:
-        bench.remote.setMemory(ImageSpace, ImageAddress + 1022, QByteArray(1, '\xFE'));
+        bench.remote.setMemory(ImageSpace, ImageAddress + CheckOffset, QByteArray(1, '\xFE'));
         break;
     case Spoil::NoAnswer:
         bench.remote.addFault(ReplyFault::NoAnswer, FaultScope(ReadMemoryCode, skip, 1));
