@@ -11,7 +11,7 @@ class USB;
 // The remote control held by one thread. While it lives, no other exchange with the remote runs
 // and nobody else reads or replaces the configuration image; every exchange, on the command
 // object's transport or on a worker's own, goes through one. Only TarnokRerovFunctions hands
-// them out (Hold, TryHold), and it lets go of the device when the last one ends.
+// them out (Hold, TryHold); the device is free again when the one holding it ends.
 class HeldDevice
 {
 public:
