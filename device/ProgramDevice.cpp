@@ -1,12 +1,10 @@
 #include "ProgramDevice.h"
 
-#include "CommandExchange.h"
 #include "MemoryPayload.h"
 #include "RemoteProtocol.h"
 #include "TarnokRerovFunctions.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 
 using namespace RemoteProtocol;
 
@@ -16,20 +14,19 @@ void ProgramDevice::run()
 {
     success = false;
     emit write_status(true);
-    {
-        // One hold of the device from the copy of the image to the end of the transfer: no
-        // poll switches memory access off between the chunks, and a file loaded meanwhile
-        // changes only the next run.
-        QMutexLocker locker(&functions->deviceLock());
-        success = WriteToEEPROM(ImageSpace, ImageAddress, functions->CopyEEPROMData());
-    }
+    // One hold of the device from the copy of the image to the end of the transfer: no poll
+    // switches memory access off between the chunks, and a file loaded meanwhile changes only
+    // the next run.
+    device.emplace(functions->Hold());
+    success = WriteToEEPROM(ImageSpace, ImageAddress, device->EEPROMData());
+    device.reset();
     emit write_status(false);
 }
 
 bool ProgramDevice::ReadBack(unsigned char space, unsigned long address, unsigned char count)
 {
     Command command{ReadMemoryCode, MemoryPayload(space, quint32(address), count)};
-    if (!ExchangeCommand(usb, command))
+    if (!device->Exchange(usb, command))
         return false;
     verifyData.append(command.data);
     return true;
@@ -44,10 +41,13 @@ bool ProgramDevice::WriteToEEPROM(unsigned char space, unsigned long address, QB
     }
     if (!usb.OpenDevice())
         return false;
-    if (!functions->IdentifyDevice())
+    if (!device->IdentifyDevice()) {
+        // An identification stops at its first unanswered request, maybe with access on.
+        device->EndMemoryAccess();
         return false;
-    functions->SetMemoryAccess(true);
-    functions->Free_Set();
+    }
+    device->SetMemoryAccess(true);
+    device->Free_Set();
 
     for (int position = 0;;) {
         verifyData.clear();
@@ -57,15 +57,15 @@ bool ProgramDevice::WriteToEEPROM(unsigned char space, unsigned long address, QB
 
         // The reply to the write is not judged: the read-back decides.
         Command write{WriteMemoryCode, payload};
-        ExchangeCommand(usb, write);
+        device->Exchange(usb, write);
 
         if (!ReadBack(space, address, quint8(n)) || verifyData != payload) {
             qDebug() << "Prog not success";
-            functions->SetMemoryAccess(false);
+            device->EndMemoryAccess();
             return false;
         }
         if (last) {
-            functions->SetMemoryAccess(false);
+            device->EndMemoryAccess();
             return true;
         }
         position += n;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "HeldDevice.h"
 #include "USB.h"
 
 #include <QByteArray>
 #include <QThread>
+
+#include <optional>
 
 class TarnokRerovFunctions;
 
@@ -37,4 +40,6 @@ private:
 
     USB usb;
     QByteArray verifyData;
+    // The device, held from the copy of the image to the end of the run.
+    std::optional<HeldDevice> device;
 };

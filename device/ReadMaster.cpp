@@ -1,22 +1,18 @@
 #include "ReadMaster.h"
 
 #include "ByteWriter.h"
-#include "CommandExchange.h"
+#include "HeldDevice.h"
 #include "MemoryPayload.h"
 #include "RemoteProtocol.h"
 #include "TarnokRerovFunctions.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 
 using namespace RemoteProtocol;
 
 namespace {
 
 constexpr char FillByte = 0x01;
-// An image that was read whole ends in an erased byte here.
-constexpr int CheckOffset = 1022;
-constexpr quint8 CheckValue = 0xFF;
 
 } // namespace
 
@@ -30,11 +26,11 @@ void ReadMaster::run()
     emit Read_Status(false);
 }
 
-bool ReadMaster::ReadChunk(quint32 address, quint8 count, ByteWriter &writer)
+bool ReadMaster::ReadChunk(HeldDevice &device, quint32 address, quint8 count, ByteWriter &writer)
 {
     const QByteArray request = MemoryPayload(ImageSpace, address, count);
     Command command{ReadMemoryCode, request};
-    if (!ExchangeCommand(usb, command))
+    if (!device.Exchange(usb, command))
         return false;
     // A reply of another length would shift every later byte of the image: take none of it.
     const QByteArray &reply = command.data;
@@ -49,29 +45,35 @@ bool ReadMaster::ReadFromEEPROM()
 {
     // The whole transfer holds the device, so that no poll switches memory access off
     // under the chunks and nobody sees the image while it is replaced.
-    QMutexLocker locker(&functions->deviceLock());
+    HeldDevice device = functions->Hold();
     if (!usb.OpenDevice())
         return false;
-    if (!functions->IdentifyDevice())
+    if (!device.IdentifyDevice()) {
+        // It stops at its first unanswered request, maybe with access on.
+        device.EndMemoryAccess();
         return false;
+    }
 
     QByteArray buffer(ImageSize, FillByte);
     bool everyChunkRead = true;
     {
         ByteWriter writer(&buffer, ByteOrder::LittleEndian, false);
-        functions->SetMemoryAccess(true);
-        functions->Free_Set();
+        device.SetMemoryAccess(true);
+        device.Free_Set();
         // Every chunk is requested at its own address, even after one has failed.
         for (int offset = 0; offset < ImageSize; offset += ChunkSize) {
             const int size = qMin(ChunkSize, ImageSize - offset);
-            if (!ReadChunk(ImageAddress + quint32(offset), quint8(size), writer))
+            if (!ReadChunk(device, ImageAddress + quint32(offset), quint8(size), writer))
                 everyChunkRead = false;
         }
-        functions->SetMemoryAccess(false);
+        device.EndMemoryAccess();
     }
 
-    functions->ReplaceEEPROMData(QByteArray());
-    if (!functions->IdentifyDevice()) {
+    device.ReplaceEEPROMData(QByteArray());
+    const bool stillThere = device.IdentifyDevice();
+    // An identification stops at its first unanswered request, maybe with access on.
+    device.EndMemoryAccess();
+    if (!stillThere) {
         qDebug() << "Device disconnect:";
         return false;
     }
@@ -79,6 +81,6 @@ bool ReadMaster::ReadFromEEPROM()
         qDebug() << "Read Error:";
         return false;
     }
-    functions->ReplaceEEPROMData(buffer);
+    device.ReplaceEEPROMData(buffer);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QThread>
 
 class ByteWriter;
+class HeldDevice;
 class TarnokRerovFunctions;
 
 // Reads the configuration image out of the remote plugged in as master, in 21 chunks through
@@ -32,7 +33,7 @@ private:
     bool ReadFromEEPROM();
     // One read request on usb; true when the reply echoes the request and carries exactly the
     // bytes asked for, which then go into writer's buffer.
-    bool ReadChunk(quint32 address, quint8 count, ByteWriter &writer);
+    bool ReadChunk(HeldDevice &device, quint32 address, quint8 count, ByteWriter &writer);
 
     USB usb;
 };

@@ -46,6 +46,9 @@ constexpr int ImageSize = 1024;
 constexpr int ChunkSize = 51;
 // A read reply repeats the request payload (space, address, count) in front of the memory bytes.
 constexpr int EchoSize = 6;
+// An image that was read whole ends in an erased byte here.
+constexpr int CheckOffset = 1022;
+constexpr quint8 CheckValue = 0xFF;
 
 // The device-kind test: the kind word at bytes 12..15 of the identification record (32 bits,
 // little-endian) must be of the family, and the first byte of the flag block must be 1.

@@ -1,22 +1,21 @@
 #pragma once
 
 #include "Command.h"
+#include "HeldDevice.h"
 #include "USB.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
 
-#include <cstdint>
 #include <optional>
 
 // The remote control's commands, its identification and the configuration image.
 //
-// One object is shared by the window (GUI thread), the poller and the two workers. Everything it
-// owns — its transport, readResult and EEPROMData — is guarded by deviceLock(): every operation
-// holds it from start to end, and a worker holds it for its whole transfer, so that no exchange
-// ever starts between another exchange's request and its reply. The lock is recursive because a
-// worker that holds it calls these operations, and identification calls SetMemoryAccess.
+// One object is shared by the window (GUI thread), the poller and the two workers. Its transport,
+// readResult and EEPROMData are private: only a HeldDevice reaches them, and there is one at a
+// time. Each operation here holds the device for its own length; a worker holds it for its whole
+// transfer through Hold(), and the GUI thread takes it only through the Try forms, which never wait.
 class TarnokRerovFunctions : public QObject
 {
     Q_OBJECT
@@ -24,12 +23,17 @@ class TarnokRerovFunctions : public QObject
 public:
     explicit TarnokRerovFunctions(QObject *parent = nullptr);
 
-    // Frames: stateless, callable from any thread without the lock.
-    // BuildFrame and ParseFrame are part of the interface; the exchanges frame through ExchangeCommand.
+    // Frames: stateless, callable from any thread.
     static void BuildFrame(const Command &command, QByteArray &frame);
     static bool ParseFrame(const QByteArray &report, Command &command);
     static bool ParseStatusReply(const QByteArray &report);
 
+    // Waits until no one else holds the device, and holds it for as long as the result lives.
+    HeldDevice Hold();
+    // Holds the device only when it is free at once.
+    std::optional<HeldDevice> TryHold();
+
+    // Each of these holds the device for its own length (waiting for it).
     bool SendCommand(quint16 code, QByteArray &data);
     bool SetMemoryAccess(bool on);
     // Part of the interface; nothing in the program calls it.
@@ -42,27 +46,16 @@ public:
     bool IdentifyDevice();
     bool CheckDevice(const Command &identification);
     void Free_Set();
-
-    // The GUI thread's identification: never waits for a running transfer. Returns no value
-    // when a transfer holds the device, so the caller can skip this round.
-    std::optional<bool> TryIdentifyDevice();
-
-    // The image, copied or replaced under the lock.
     QByteArray CopyEEPROMData();
     void ReplaceEEPROMData(const QByteArray &image);
-    // The GUI thread's forms: refused (no value, false) while a transfer holds the device.
+
+    // The GUI thread's forms, which never wait: no value (false) while someone holds the device.
+    std::optional<bool> TryIdentifyDevice();
     std::optional<QByteArray> TryCopyEEPROMData();
     bool TryReplaceEEPROMData(const QByteArray &image);
 
-    // A worker holds it for its whole transfer; the GUI thread takes it only through the Try forms.
-    QRecursiveMutex &deviceLock() { return lock; }
-
-    QByteArray readResult;
-    // Only through the functions above: CopyEEPROMData, ReplaceEEPROMData and their Try forms.
-    QByteArray EEPROMData;
     // Part of the interface; nothing in the program sets it (ReadMemoryInto refuses null).
     QByteArray *externalBuffer = nullptr;
-    USB usb;
 
 signals:
     // Part of the interface; nothing in the program emits or connects it.
@@ -73,8 +66,10 @@ public slots:
     void USBConnectionChanged(bool status);
 
 private:
-    // One request and its reply on usb; command holds the reply afterwards.
-    bool Exchange(Command &command);
+    friend class HeldDevice;
 
-    QRecursiveMutex lock;
+    QByteArray readResult;
+    QByteArray EEPROMData;
+    USB usb;
+    QMutex lock;
 };

@@ -21,7 +21,8 @@ TarnokRerov::TarnokRerov(QWidget *parent) : QMainWindow(parent), ui(new Ui_Tarno
     if (usb.OpenDevice()) {
         showUsbLink(*ui, true);
         emit functions.USBConnectionStatus(true);
-        checkDeviceConnection(functions.IdentifyDevice());
+        if (const std::optional<bool> identified = functions.TryIdentifyDevice())
+            checkDeviceConnection(*identified);
     } else {
         // No view yet: the groups keep what the form gave them until the first poll.
         showUsbLink(*ui, false);

@@ -5,6 +5,7 @@
 // event handling is the share it was free (goal: at least two thirds). Run by hand:
 //   build/bench/responsiveness/bench_responsiveness [seconds per row, default 5]
 #include "GetDevice.h"
+#include "RemoteProtocol.h"
 #include "SimulatedHidSystem.h"
 #include "TarnokRerovFunctions.h"
 #include "USB.h"
@@ -47,7 +48,7 @@ private:
     int depth = 0;
 };
 
-enum class Remote { Silent, Answering, None };
+enum class Remote { Silent, NoMemoryAccess, WrongKindNoMemoryAccess, Answering, None };
 
 struct Figures {
     int polls = 0;
@@ -62,6 +63,11 @@ Figures measure(TimedApplication &app, Remote kind, int seconds)
         SimulatedRemote &remote = system.plugRemote();
         if (kind == Remote::Silent)
             remote.addFault(ReplyFault::NoAnswer);
+        // Identifies itself, but leaves every memory-access request unanswered.
+        if (kind == Remote::NoMemoryAccess || kind == Remote::WrongKindNoMemoryAccess)
+            remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::MemoryAccessCode));
+        if (kind == Remote::WrongKindNoMemoryAccess)
+            remote.addFault(ReplyFault::WrongKindWord, FaultScope(RemoteProtocol::IdentifyCode));
     }
     TarnokRerovFunctions functions;
     GetDevice poller;
@@ -103,16 +109,18 @@ int main(int argc, char **argv)
 
     std::printf("read bound %d ms, poll every 300 ms, heartbeat every %d ms, %d s per row\n",
                 int(USB::ReadTimeLimitMs), HeartbeatMs, seconds);
-    std::printf("%-34s %8s %22s %18s\n", "GUI thread with", "polls", "longest stall (ms)", "free share (%)");
+    std::printf("%-50s %8s %22s %18s\n", "GUI thread with", "polls", "longest stall (ms)", "free share (%)");
     const struct {
         const char *label;
         Remote kind;
     } rows[] = {{"a silent remote (never answers)", Remote::Silent},
+                {"a remote that never answers memory access", Remote::NoMemoryAccess},
+                {"... and is of a wrong kind", Remote::WrongKindNoMemoryAccess},
                 {"an answering remote", Remote::Answering},
                 {"no remote", Remote::None}};
     for (const auto &row : rows) {
         const Figures figures = measure(app, row.kind, seconds);
-        std::printf("%-34s %8d %22.1f %18.1f\n", row.label, figures.polls, figures.longestGapMs,
+        std::printf("%-50s %8d %22.1f %18.1f\n", row.label, figures.polls, figures.longestGapMs,
                     100.0 * figures.freeShare);
     }
     return 0;

@@ -1,11 +1,12 @@
 // The device command object against the simulated remote control: the exact requests that each
-// operation sends, how it judges the replies, and the one lock that keeps exchanges apart.
+// operation sends, how it judges the replies, and the one hold of the device that keeps exchanges apart.
 #include "CapturedMessages.h"
 #include "DeviceHeld.h"
+#include "IdentificationFrames.h"
+#include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
 #include "TarnokRerovFunctions.h"
 
-#include <QMutexLocker>
 #include <QThread>
 #include <QtTest>
 
@@ -22,13 +23,13 @@ QByteArray hex(const char *bytes)
     return QByteArray::fromHex(bytes);
 }
 
-const QByteArray IdentifyFrame = hex("02010200000003");
-const QByteArray AccessOnFrame = hex("02011E0001FF03");
-const QByteArray AccessOffFrame = hex("02011E00000003");
-const QByteArray FlagReadFrame = hex("020612002500002000 08B303");
+const QByteArray IdentifyFrame = IdentificationFrames::Identify;
+const QByteArray AccessOnFrame = IdentificationFrames::AccessOn;
+const QByteArray AccessOffFrame = IdentificationFrames::AccessOff;
+const QByteArray FlagReadFrame = IdentificationFrames::FlagRead;
 const QByteArray LedFrame = hex("021051000500380E00946E00030E008B6E000000A903");
 
-const Frames FullIdentification{IdentifyFrame, AccessOnFrame, FlagReadFrame, AccessOffFrame};
+const Frames FullIdentification = IdentificationFrames::full();
 
 // An identification record of 16 bytes with the given kind word bytes at 12..15.
 QByteArray recordWithKindBytes(const QByteArray &kindBytes)
@@ -46,10 +47,13 @@ private slots:
     void kindWord();
     void flagByteZeroFails();
     void failedFlagReadThenGoodOne();
-    void unansweredAccessOffIsSentOnceMore_data();
-    void unansweredAccessOffIsSentOnceMore();
-    void accessOnFailingEndsTheTest_data();
-    void accessOnFailingEndsTheTest();
+    void identificationWaitsOutAtMostOneBound_data();
+    void identificationWaitsOutAtMostOneBound();
+    void nextIdentificationClosesWhatALostReplyLeftOpen_data();
+    void nextIdentificationClosesWhatALostReplyLeftOpen();
+    void accessOffIsSentOnceMoreOnlyAtTheEndOfATransfer_data();
+    void accessOffIsSentOnceMoreOnlyAtTheEndOfATransfer();
+    void setMemoryAccessSendsOneRequest();
     void identifyReplyWithAnotherCodeIsAccepted();
     void unparsableIdentifyReplyFails();
     void sendCommandKeepsItsArrayOnFailure();
@@ -61,7 +65,7 @@ private slots:
     void statusRequestWithAndWithoutARemote();
     void ledMessageLoggedOnceWhenAcknowledged();
     void imageCopiesAndReplacements();
-    void transferHoldingTheLockKeepsIdentificationsOut();
+    void transferHoldingTheDeviceKeepsIdentificationsOut();
     void guiFormsAreRefusedWhileTheDeviceIsHeld();
 };
 
@@ -74,7 +78,7 @@ void TestFunctions::identificationOfTheRightKindTakesFourExchanges()
     QVERIFY(functions.IdentifyDevice());
     QCOMPARE(remote.writtenFrames(), FullIdentification);
     QVERIFY(!remote.memoryAccess());
-    QCOMPARE(functions.readResult, remote.memory(0x25, 0x200000, 8));
+    QCOMPARE(functions.Hold().readResult(), remote.memory(0x25, 0x200000, 8));
 }
 
 void TestFunctions::kindWord_data()
@@ -128,7 +132,7 @@ void TestFunctions::failedFlagReadThenGoodOne()
     TarnokRerovFunctions functions;
 
     QVERIFY(!functions.IdentifyDevice());
-    QVERIFY(functions.readResult.isEmpty());
+    QVERIFY(functions.Hold().readResult().isEmpty());
     QCOMPARE(remote.writtenFrames(), FullIdentification);
     QVERIFY(!remote.memoryAccess());
 
@@ -138,57 +142,156 @@ void TestFunctions::failedFlagReadThenGoodOne()
     QCOMPARE(remote.writtenFrames(), FullIdentification);
 }
 
-void TestFunctions::unansweredAccessOffIsSentOnceMore_data()
+struct Spoiling {
+    ReplyFault fault;
+    FaultScope scope;
+};
+Q_DECLARE_METATYPE(Spoiling)
+
+void TestFunctions::identificationWaitsOutAtMostOneBound_data()
 {
-    QTest::addColumn<bool>("on");
-    QTest::addColumn<int>("unanswered");
+    using RemoteProtocol::IdentifyCode;
+    using RemoteProtocol::MemoryAccessCode;
+    using RemoteProtocol::ReadMemoryCode;
+    QTest::addColumn<QList<Spoiling>>("spoilings");
     QTest::addColumn<bool>("result");
     QTest::addColumn<Frames>("frames");
+    QTest::addColumn<int>("waits");
 
-    QTest::newRow("off, answered") << false << 0 << true << Frames{AccessOffFrame};
-    QTest::newRow("off, first unanswered") << false << 1 << true << Frames{AccessOffFrame, AccessOffFrame};
-    QTest::newRow("off, never answered") << false << 2 << false << Frames{AccessOffFrame, AccessOffFrame};
-    QTest::newRow("on, unanswered") << true << 1 << false << Frames{AccessOnFrame};
+    const Spoiling wrongKind{ReplyFault::WrongKindWord, FaultScope(IdentifyCode)};
+    const Spoiling accessNeverAnswered{ReplyFault::NoAnswer, FaultScope(MemoryAccessCode)};
+    QTest::newRow("identify unanswered")
+        << QList<Spoiling>{{ReplyFault::NoAnswer, FaultScope(IdentifyCode)}} << false << Frames{IdentifyFrame} << 1;
+    QTest::newRow("wrong kind, access off unanswered")
+        << QList<Spoiling>{wrongKind, accessNeverAnswered} << false << Frames{IdentifyFrame, AccessOffFrame} << 1;
+    QTest::newRow("right kind, memory access never answered")
+        << QList<Spoiling>{accessNeverAnswered} << false << Frames{IdentifyFrame, AccessOnFrame} << 1;
+    QTest::newRow("access on unanswered")
+        << QList<Spoiling>{{ReplyFault::NoAnswer, FaultScope(MemoryAccessCode, 0, 1)}} << false
+        << Frames{IdentifyFrame, AccessOnFrame} << 1;
+    // The remote heard this one and may have switched access on.
+    QTest::newRow("access on spoiled")
+        << QList<Spoiling>{{ReplyFault::StrayStartByte, FaultScope(MemoryAccessCode, 0, 1)}} << false
+        << Frames{IdentifyFrame, AccessOnFrame, AccessOffFrame} << 0;
+    QTest::newRow("flag read unanswered")
+        << QList<Spoiling>{{ReplyFault::NoAnswer, FaultScope(ReadMemoryCode)}} << false
+        << Frames{IdentifyFrame, AccessOnFrame, FlagReadFrame} << 1;
+    QTest::newRow("flag read spoiled")
+        << QList<Spoiling>{{ReplyFault::WrongChecksum, FaultScope(ReadMemoryCode)}} << false << FullIdentification << 0;
+    // The last access off is not judged; the next identification switches it off again.
+    QTest::newRow("access off unanswered")
+        << QList<Spoiling>{{ReplyFault::NoAnswer, FaultScope(MemoryAccessCode, 1)}} << true << FullIdentification << 1;
+    QTest::newRow("remote never answers")
+        << QList<Spoiling>{{ReplyFault::NoAnswer, FaultScope()}} << false << Frames{IdentifyFrame} << 1;
 }
 
-// A remote that did not answer may not have taken the request: its memory must not stay open.
-void TestFunctions::unansweredAccessOffIsSentOnceMore()
+// Whatever the remote answers or leaves unanswered, nothing more is sent once a request has
+// gone unanswered: an identification waits out one read bound at most.
+void TestFunctions::identificationWaitsOutAtMostOneBound()
 {
-    QFETCH(bool, on);
-    QFETCH(int, unanswered);
+    QFETCH(QList<Spoiling>, spoilings);
     QFETCH(bool, result);
     QFETCH(Frames, frames);
+    QFETCH(int, waits);
+    SimulatedHidSystem system;
+    SimulatedRemote &remote = system.plugRemote();
+    for (const Spoiling &spoiling : spoilings)
+        remote.addFault(spoiling.fault, spoiling.scope);
+    TarnokRerovFunctions functions;
+
+    QCOMPARE(functions.IdentifyDevice(), result);
+    QCOMPARE(remote.writtenFrames(), frames);
+    QCOMPARE(boundedWaits(remote), waits);
+}
+
+void TestFunctions::nextIdentificationClosesWhatALostReplyLeftOpen_data()
+{
+    QTest::addColumn<Spoiling>("spoiling");
+    QTest::newRow("access on carried out, reply lost")
+        << Spoiling{ReplyFault::ReplyLost, FaultScope(RemoteProtocol::MemoryAccessCode, 0, 1)};
+    QTest::newRow("flag read carried out, reply lost")
+        << Spoiling{ReplyFault::ReplyLost, FaultScope(RemoteProtocol::ReadMemoryCode, 0, 1)};
+    QTest::newRow("access off unanswered")
+        << Spoiling{ReplyFault::NoAnswer, FaultScope(RemoteProtocol::MemoryAccessCode, 1, 1)};
+}
+
+void TestFunctions::nextIdentificationClosesWhatALostReplyLeftOpen()
+{
+    QFETCH(Spoiling, spoiling);
+    SimulatedHidSystem system;
+    SimulatedRemote &remote = system.plugRemote();
+    remote.addFault(spoiling.fault, spoiling.scope);
+    TarnokRerovFunctions functions;
+
+    functions.IdentifyDevice();
+    QVERIFY(remote.memoryAccess());
+    QCOMPARE(boundedWaits(remote), 1);
+
+    remote.clearRecord();
+    QVERIFY(functions.IdentifyDevice());
+    QCOMPARE(remote.writtenFrames(), FullIdentification);
+    QVERIFY(!remote.memoryAccess());
+}
+
+enum class Before { AccessOn, AccessOnLost, AccessOff, Identification };
+Q_DECLARE_METATYPE(Before)
+
+void TestFunctions::accessOffIsSentOnceMoreOnlyAtTheEndOfATransfer_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<int>("unanswered"); // access-off requests that get no answer
+    QTest::addColumn<Frames>("frames");
+    QTest::addColumn<bool>("leftOpen");
+
+    const Frames once{AccessOffFrame};
+    const Frames twice{AccessOffFrame, AccessOffFrame};
+    QTest::newRow("answered") << Before::AccessOn << 0 << once << false;
+    QTest::newRow("first unanswered") << Before::AccessOn << 1 << twice << false;
+    QTest::newRow("never answered") << Before::AccessOn << 2 << twice << true;
+    QTest::newRow("after an access-on whose reply was lost") << Before::AccessOnLost << 0 << once << false;
+    QTest::newRow("access already off") << Before::AccessOff << 0 << Frames{} << false;
+    QTest::newRow("after a whole identification") << Before::Identification << 0 << Frames{} << false;
+}
+
+// A transfer ends with access off, sent once more when the first got no well-formed reply,
+// whenever its hold may have left access on.
+void TestFunctions::accessOffIsSentOnceMoreOnlyAtTheEndOfATransfer()
+{
+    QFETCH(Before, before);
+    QFETCH(int, unanswered);
+    QFETCH(Frames, frames);
+    QFETCH(bool, leftOpen);
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
     TarnokRerovFunctions functions;
-    QVERIFY(functions.SetMemoryAccess(!on));
+    HeldDevice device = functions.Hold();
+    if (before == Before::AccessOnLost)
+        remote.addFault(ReplyFault::ReplyLost, FaultScope(RemoteProtocol::MemoryAccessCode, 0, 1));
+    if (before == Before::Identification)
+        QVERIFY(device.IdentifyDevice());
+    else
+        device.SetMemoryAccess(before != Before::AccessOff);
     remote.clearRecord();
     remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::MemoryAccessCode, 0, unanswered));
 
-    QCOMPARE(functions.SetMemoryAccess(on), result);
+    device.EndMemoryAccess();
     QCOMPARE(remote.writtenFrames(), frames);
-    QCOMPARE(remote.memoryAccess(), !on && unanswered == 2);
+    QCOMPARE(remote.memoryAccess(), leftOpen);
 }
 
-void TestFunctions::accessOnFailingEndsTheTest_data()
+// A plain access-off, as an identification sends it, goes out once whatever comes back.
+void TestFunctions::setMemoryAccessSendsOneRequest()
 {
-    QTest::addColumn<ReplyFault>("fault");
-    QTest::newRow("reply spoiled") << ReplyFault::StrayStartByte;
-    QTest::newRow("reply lost, access switched on") << ReplyFault::ReplyLost;
-}
-
-void TestFunctions::accessOnFailingEndsTheTest()
-{
-    QFETCH(ReplyFault, fault);
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
-    remote.addFault(fault, FaultScope(RemoteProtocol::MemoryAccessCode, 0, 1));
     TarnokRerovFunctions functions;
+    QVERIFY(functions.SetMemoryAccess(true));
+    remote.clearRecord();
+    remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::MemoryAccessCode));
 
-    // Access off once more, whatever became of the access-on request, and nothing else.
-    QVERIFY(!functions.IdentifyDevice());
-    QCOMPARE(remote.writtenFrames(), (Frames{IdentifyFrame, AccessOnFrame, AccessOffFrame}));
-    QVERIFY(!remote.memoryAccess());
+    QVERIFY(!functions.SetMemoryAccess(false));
+    QCOMPARE(remote.writtenFrames(), Frames{AccessOffFrame});
+    QCOMPARE(boundedWaits(remote), 1);
 }
 
 void TestFunctions::identifyReplyWithAnotherCodeIsAccepted()
@@ -248,18 +351,18 @@ void TestFunctions::readMemoryWithOnlyTheEcho()
     QVERIFY(functions.SetMemoryAccess(true));
 
     QVERIFY(functions.ReadMemory(0x25, 0x200000, 8));
-    QCOMPARE(functions.readResult, hex("0102030405060708"));
+    QCOMPARE(functions.Hold().readResult(), hex("0102030405060708"));
 
     // Exactly six data bytes: the echo and nothing behind it still counts as a read.
     remote.addFault(ReplyFault::FewerBytes, FaultScope(RemoteProtocol::ReadMemoryCode, 0, 1, 8));
     QVERIFY(functions.ReadMemory(0x25, 0x200000, 8));
-    QVERIFY(functions.readResult.isEmpty());
+    QVERIFY(functions.Hold().readResult().isEmpty());
 
     // A failed read empties the result too.
     QVERIFY(functions.ReadMemory(0x25, 0x200000, 8));
     remote.addFault(ReplyFault::WrongChecksum, FaultScope(RemoteProtocol::ReadMemoryCode, 0, 1));
     QVERIFY(!functions.ReadMemory(0x25, 0x200000, 8));
-    QVERIFY(functions.readResult.isEmpty());
+    QVERIFY(functions.Hold().readResult().isEmpty());
 }
 
 void TestFunctions::readMemoryIntoNeedsABuffer()
@@ -341,10 +444,9 @@ void TestFunctions::imageCopiesAndReplacements()
     QVERIFY(functions.CopyEEPROMData().isEmpty());
     functions.ReplaceEEPROMData(QByteArray(1024, '\x5A'));
     QCOMPARE(functions.CopyEEPROMData(), QByteArray(1024, '\x5A'));
-    QCOMPARE(functions.EEPROMData, QByteArray(1024, '\x5A'));
 }
 
-// A stand-in for a worker's transfer: holds the device lock while it runs memory reads on a
+// A stand-in for a worker's transfer: holds the device while it runs memory reads on a
 // transport object of its own, with memory access switched on around them.
 class TransferThread : public QThread {
 public:
@@ -356,19 +458,15 @@ public:
 protected:
     void run() override
     {
-        QMutexLocker locker(&functions.deviceLock());
+        HeldDevice device = functions.Hold();
         holding = true;
         USB own;
-        functions.SetMemoryAccess(true);
+        device.SetMemoryAccess(true);
         for (int i = 0; i < exchanges; ++i) {
             Command request{0x12, SimFrame::memoryReadPayload(0x22, 0xF00000, 51)};
-            QByteArray frame;
-            TarnokRerovFunctions::BuildFrame(request, frame);
-            QByteArray report;
-            if (own.WriteReport(frame) && own.ReadReport(report))
-                TarnokRerovFunctions::ParseFrame(report, request);
+            device.Exchange(own, request);
         }
-        functions.SetMemoryAccess(false);
+        device.SetMemoryAccess(false);
         finishedExchanges = true;
     }
 
@@ -377,14 +475,14 @@ private:
     const int exchanges;
 };
 
-void TestFunctions::transferHoldingTheLockKeepsIdentificationsOut()
+void TestFunctions::transferHoldingTheDeviceKeepsIdentificationsOut()
 {
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote();
     TarnokRerovFunctions functions;
     TransferThread transfer(functions, 200);
 
-    // Identifications that wait for the lock, from a thread of their own, run beside the transfer.
+    // Identifications that wait for the device, from a thread of their own, run beside the transfer.
     std::atomic<bool> stop{false};
     std::atomic<int> identifications{0};
     std::unique_ptr<QThread> identifier(QThread::create([&] {

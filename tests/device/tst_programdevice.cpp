@@ -1,5 +1,7 @@
 // Programming a slave against the simulated remote control.
 #include "CapturedMessages.h"
+#include "ChunkPlan.h"
+#include "TestImages.h"
 #include "ProgramDevice.h"
 #include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
@@ -11,41 +13,27 @@
 
 using namespace RemoteProtocol;
 using namespace WorkerHarness;
+using TestImages::slaveImage;
 
 Q_DECLARE_METATYPE(ReplyFault)
 
 namespace {
 
-constexpr int ChunkCount = 21;
+const QList<Chunk> Chunks = chunkPlan();
 // The flag-block read of the identification comes before the first read-back.
 constexpr int ReadsBeforeFirstReadBack = 1;
 // identify, access on, flag read, access off, access on, LED
 constexpr int ReportsBeforeFirstChunk = 6;
 
-QByteArray slaveImage()
+QByteArray writeFrame(const QByteArray &image, const Chunk &chunk)
 {
-    QByteArray image(ImageSize, '\0');
-    for (int i = 0; i < image.size(); ++i)
-        image[i] = char((i * 13 + 5) & 0xFF);
-    image.replace(1020, 4, QByteArray(4, '\xFF'));
-    return image;
+    return frameOf(WriteMemoryCode, SimFrame::memoryReadPayload(ImageSpace, chunk.address, chunk.count)
+                                        + image.mid(chunk.offset, chunk.count));
 }
 
-quint32 chunkAddress(int chunk)
+QByteArray readBackFrame(const Chunk &chunk)
 {
-    return ImageAddress + 51 * quint32(chunk);
-}
-
-QByteArray writeFrame(const QByteArray &image, int chunk)
-{
-    const QByteArray data = image.mid(51 * chunk, 51);
-    return frameOf(WriteMemoryCode,
-                   SimFrame::memoryReadPayload(ImageSpace, chunkAddress(chunk), quint8(data.size())) + data);
-}
-
-QByteArray readBackFrame(int chunk)
-{
-    return frameOf(ReadMemoryCode, SimFrame::memoryReadPayload(ImageSpace, chunkAddress(chunk), chunk < 20 ? 51 : 4));
+    return frameOf(ReadMemoryCode, SimFrame::memoryReadPayload(ImageSpace, chunk.address, chunk.count));
 }
 
 // Every report of a run in which every chunk reads back equal.
@@ -53,7 +41,7 @@ Frames fullProgrammingFrames()
 {
     Frames frames = identification();
     frames << AccessOn << frameOf(LedOnCode, LedPayload);
-    for (int chunk = 0; chunk < ChunkCount; ++chunk)
+    for (const Chunk &chunk : Chunks)
         frames << writeFrame(slaveImage(), chunk) << readBackFrame(chunk);
     return frames << AccessOff;
 }
@@ -88,6 +76,8 @@ private slots:
     void readBackDecidesWhateverTheWriteReply();
     void imageOfAnotherLengthIsRefused_data();
     void imageOfAnotherLengthIsRefused();
+    void identificationCutShortLeavesNoMemoryOpen_data();
+    void identificationCutShortLeavesNoMemoryOpen();
     void nothingWrittenWithoutAUsableRemote_data();
     void nothingWrittenWithoutAUsableRemote();
     void silentRemoteEndsTheRun_data();
@@ -143,10 +133,11 @@ void TestProgramDevice::stopsAtTheFirstChunkThatDoesNotReadBackEqual()
 
     Bench bench;
     const int third = 2;
+    const Chunk &thirdChunk = Chunks.at(third);
     const int skip = ReadsBeforeFirstReadBack + third;
     switch (spoil) {
     case Spoil::KeepsOldContent:
-        bench.remote.keepOldContentFrom(ImageSpace, chunkAddress(third));
+        bench.remote.keepOldContentFrom(ImageSpace, thirdChunk.address);
         break;
     case Spoil::OneByteShort:
         bench.remote.addFault(ReplyFault::FewerBytes, FaultScope(ReadMemoryCode, skip, 1, 1));
@@ -170,13 +161,13 @@ void TestProgramDevice::stopsAtTheFirstChunkThatDoesNotReadBackEqual()
     QVERIFY(TransferNames.contains(messages.all().last().function));
     Frames expected = fullProgrammingFrames().mid(0, ReportsBeforeFirstChunk + 2 * third + 1);
     if (spoil != Spoil::PulledOut)
-        expected << readBackFrame(third);
+        expected << readBackFrame(thirdChunk);
     if (accessOffSent)
         expected << AccessOff;
     QCOMPARE(bench.remote.writtenFrames(), expected);
     QVERIFY(!bench.remote.memoryAccess());
     // The chunks before stay written.
-    QCOMPARE(bench.remote.memory(ImageSpace, ImageAddress, 51 * third), slaveImage().left(51 * third));
+    QCOMPARE(bench.remote.memory(ImageSpace, ImageAddress, thirdChunk.offset), slaveImage().left(thirdChunk.offset));
 }
 
 // The reply to a write is not judged: a chunk that reads back equal is written.
@@ -234,6 +225,37 @@ void TestProgramDevice::imageOfAnotherLengthIsRefused()
     QCOMPARE(bench.remote.writtenFrames(), Frames{});
     QCOMPARE(bench.remote.image(), QByteArray(ImageSize, '\0'));
     QCOMPARE(messages.texts(), QStringList{"Prog not success"});
+}
+
+// An identification stops at its first unanswered request, which may leave the remote's memory
+// open; the transfer closes it before it ends.
+void TestProgramDevice::identificationCutShortLeavesNoMemoryOpen_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("identification, access-on reply lost") << int(MemoryAccessCode) << 0 << QStringList{};
+    QTest::newRow("identification, flag-read reply lost") << int(ReadMemoryCode) << 0 << QStringList{};
+}
+
+void TestProgramDevice::identificationCutShortLeavesNoMemoryOpen()
+{
+    QFETCH(int, code);
+    QFETCH(int, skip);
+    QFETCH(QStringList, messages);
+
+    Bench bench;
+    bench.remote.addFault(ReplyFault::ReplyLost, FaultScope(code, skip, 1));
+    CapturedMessages log;
+
+    QVERIFY(runOnce(bench.programmer));
+
+    QVERIFY(!bench.programmer.success);
+    QCOMPARE(log.textsBesidesLed(), messages);
+    QCOMPARE(bench.remote.writtenFrames().last(), AccessOff);
+    QVERIFY(!bench.remote.memoryAccess());
+    QCOMPARE(boundedWaits(bench.remote), 1);
 }
 
 enum class Slave { None, OtherKind, FlagByteZero };

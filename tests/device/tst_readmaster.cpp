@@ -1,18 +1,21 @@
 // The master read against the simulated remote control.
 #include "CapturedMessages.h"
+#include "ChunkPlan.h"
 #include "ReadMaster.h"
 #include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
+#include "TestImages.h"
 #include "WorkerHarness.h"
 
 #include <QtTest>
 
 using namespace RemoteProtocol;
 using namespace WorkerHarness;
+using TestImages::masterImage;
 
 namespace {
 
-constexpr int ChunkCount = 21;
+const int ChunkCount = chunkPlan().size();
 // The flag-block read of the first identification comes before the first chunk.
 constexpr int ReadsBeforeFirstChunk = 1;
 
@@ -21,22 +24,10 @@ Frames fullReadFrames()
 {
     Frames frames = identification();
     frames << AccessOn << frameOf(LedOnCode, LedPayload);
-    for (int chunk = 0; chunk < ChunkCount; ++chunk) {
-        const quint8 count = chunk < 20 ? 51 : 4;
-        frames << frameOf(ReadMemoryCode, SimFrame::memoryReadPayload(ImageSpace, ImageAddress + 51 * chunk, count));
-    }
+    for (const Chunk &chunk : chunkPlan())
+        frames << frameOf(ReadMemoryCode, SimFrame::memoryReadPayload(ImageSpace, chunk.address, chunk.count));
     frames << AccessOff;
     return frames + identification();
-}
-
-// No byte sits at its neighbour's place by chance; byte 1022 marks a whole read.
-QByteArray masterImage()
-{
-    QByteArray image(ImageSize, '\0');
-    for (int i = 0; i < image.size(); ++i)
-        image[i] = char((i * 31 + 7) & 0xFF);
-    image[1022] = char(0xFF);
-    return image;
 }
 
 const QByteArray OldImage(ImageSize, '\x55');
@@ -64,6 +55,8 @@ private slots:
     void failedReadEmptiesTheImage_data();
     void failedReadEmptiesTheImage();
     void remotePulledOutAfterTheLastChunk();
+    void identificationCutShortLeavesNoMemoryOpen_data();
+    void identificationCutShortLeavesNoMemoryOpen();
     void nothingReadWithoutAUsableRemote_data();
     void nothingReadWithoutAUsableRemote();
     void silentRemoteEndsTheRead_data();
@@ -120,7 +113,7 @@ void TestReadMaster::failedReadEmptiesTheImage()
     const int skip = ReadsBeforeFirstChunk + chunk;
     switch (spoil) {
     case Spoil::ByteAt1022:
-        bench.remote.setMemory(ImageSpace, ImageAddress + 1022, QByteArray(1, '\xFE'));
+        bench.remote.setMemory(ImageSpace, ImageAddress + CheckOffset, QByteArray(1, '\xFE'));
         break;
     case Spoil::NoAnswer:
         bench.remote.addFault(ReplyFault::NoAnswer, FaultScope(ReadMemoryCode, skip, 1));
@@ -167,6 +160,42 @@ void TestReadMaster::remotePulledOutAfterTheLastChunk()
     QVERIFY(bench.functions.CopyEEPROMData().isEmpty());
     QCOMPARE(bench.remote.writtenFrames(), fullReadFrames().mid(0, reportsUpToAccessOff));
     QCOMPARE(messages.textsBesidesLed(), QStringList{"Device disconnect:"});
+}
+
+// An identification stops at its first unanswered request, which may leave the remote's memory
+// open; the transfer closes it before it ends.
+void TestReadMaster::identificationCutShortLeavesNoMemoryOpen_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("first identification, access-on reply lost") << int(MemoryAccessCode) << 0 << QStringList{};
+    QTest::newRow("first identification, flag-read reply lost") << int(ReadMemoryCode) << 0 << QStringList{};
+    // Behind the identification's access on and off and the transfer's own.
+    QTest::newRow("second identification, access-on reply lost")
+        << int(MemoryAccessCode) << 4 << QStringList{"Device disconnect:"};
+    QTest::newRow("second identification, flag-read reply lost")
+        << int(ReadMemoryCode) << ReadsBeforeFirstChunk + ChunkCount << QStringList{"Device disconnect:"};
+}
+
+void TestReadMaster::identificationCutShortLeavesNoMemoryOpen()
+{
+    QFETCH(int, code);
+    QFETCH(int, skip);
+    QFETCH(QStringList, messages);
+
+    Bench bench;
+    bench.remote.addFault(ReplyFault::ReplyLost, FaultScope(code, skip, 1));
+    CapturedMessages log;
+
+    QVERIFY(runOnce(bench.master));
+
+    QVERIFY(!bench.master.success);
+    QCOMPARE(log.textsBesidesLed(), messages);
+    QCOMPARE(bench.remote.writtenFrames().last(), AccessOff);
+    QVERIFY(!bench.remote.memoryAccess());
+    QCOMPARE(boundedWaits(bench.remote), 1);
 }
 
 void TestReadMaster::nothingReadWithoutAUsableRemote_data()

@@ -1,4 +1,5 @@
 // The HID transport on the simulated HID system.
+#include "IdentificationFrames.h"
 #include "ReadWaits.h"
 #include "SimulatedHidSystem.h"
 #include "USB.h"
@@ -17,7 +18,7 @@ QByteArray multiString(std::initializer_list<const char *> strings)
     return id + '\0';
 }
 
-const QByteArray IdentifyFrame = QByteArray::fromHex("02010200000003");
+const QByteArray IdentifyFrame = IdentificationFrames::Identify;
 } // namespace
 
 class TestUsb : public QObject {

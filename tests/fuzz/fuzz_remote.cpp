@@ -22,8 +22,7 @@
 namespace {
 
 constexpr int ImageSize = RemoteProtocol::ImageSize;
-// Byte of the image that a complete read finds erased.
-constexpr int CheckOffset = 1022;
+using RemoteProtocol::CheckOffset;
 
 // The simulated remote answers inside the write, so whatever a read finds at once is all that
 // will ever come: reads need not wait, and a late or dropped reply costs no time.
@@ -162,7 +161,7 @@ QByteArray memoryFrom(quint16 seed)
         state = state * 1103515245u + 12345u;
         memory[i] = char(state >> 16);
     }
-    memory[CheckOffset] = char(0xFF);
+    memory[CheckOffset] = char(RemoteProtocol::CheckValue);
     return memory;
 }
 

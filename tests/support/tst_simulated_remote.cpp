@@ -1,4 +1,5 @@
 // The simulated remote control answers byte for byte, and fails where it is told to.
+#include "IdentificationFrames.h"
 #include "SimulatedHidSystem.h"
 
 #include <QSignalSpy>
@@ -9,10 +10,10 @@ Q_DECLARE_METATYPE(ReplyFault)
 
 namespace {
 
-const QByteArray Identify = QByteArray::fromHex("02010200000003");
-const QByteArray AccessOn = QByteArray::fromHex("02011e0001ff03");
-const QByteArray AccessOff = QByteArray::fromHex("02011e00000003");
-const QByteArray ReadFlags = QByteArray::fromHex("020612002500002000 08b303");
+using IdentificationFrames::AccessOff;
+using IdentificationFrames::AccessOn;
+using IdentificationFrames::Identify;
+const QByteArray ReadFlags = IdentificationFrames::FlagRead;
 const QByteArray Status = QByteArray(1, SimFrame::StatusRequest);
 
 // Talks to a simulated interface through the HID system, as the stand-in does.

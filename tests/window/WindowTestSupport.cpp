@@ -37,20 +37,6 @@ QWidget *widget(const TarnokRerov &window, const QString &name)
     return found;
 }
 
-QByteArray masterImage()
-{
-    QByteArray image(1024, '\0');
-    for (int i = 0; i < image.size(); ++i)
-        image[i] = char((i * 31 + 7) & 0xFF);
-    image[1022] = char(0xFF);
-    return image;
-}
-
-QByteArray slaveImage()
-{
-    return QByteArray(1024, '\x55');
-}
-
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);

@@ -3,6 +3,7 @@
 // test, a transfer's hold on the device, the ends of transfers as the window saw them, images.
 #include "DeviceLockHolder.h"
 #include "SimulatedHidSystem.h"
+#include "TestImages.h"
 #include "WindowTestAccess.h"
 
 #include <QFileDialog>
@@ -14,10 +15,8 @@
 
 namespace WindowTest {
 
-// A master's image: no byte equals its neighbour by chance; byte 1022 marks a whole read.
-QByteArray masterImage();
-// What a slave holds before it is programmed.
-QByteArray slaveImage();
+using TestImages::masterImage;
+using TestImages::slaveImage;
 
 // The pictures of one group by object name, as the view rules name them.
 struct GroupPictures {

@@ -146,9 +146,6 @@ bool present(SimulatedHidSystem &system, const SimulatedRemote &remote)
     return false;
 }
 
-// A read of the master that got every chunk ends in an erased byte here.
-constexpr int CheckOffset = 1022;
-constexpr char Erased = char(0xFF);
 // Above the requests of any run without faults, for the runs that find out how many there are.
 constexpr int MostCleanRequests = 64;
 
@@ -246,7 +243,7 @@ void TestFaultCampaign::transferUnderFault()
     const Ui_TarnokRerov &ui = shown.access.ui();
     // Before a read the window holds another image; a slave holds the opposite of the one it gets.
     QByteArray master = image;
-    master[CheckOffset] = Erased;
+    master[CheckOffset] = char(CheckValue);
     const QByteArray previous = oppositeOf(master);
     if (transfer == Transfer::Read) {
         remote.setImage(master);

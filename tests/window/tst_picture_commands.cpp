@@ -171,7 +171,7 @@ void TestPictureCommands::pressesDuringATransferAreIgnored_data()
                 << transfer << command;
 }
 
-// The running worker is held at the device lock by the test, so the transfer lasts until released.
+// The running worker waits for the device, which the test holds, so the transfer lasts until released.
 void TestPictureCommands::pressesDuringATransferAreIgnored()
 {
     QFETCH(int, transfer);

@@ -1,6 +1,7 @@
 // A user's whole road on the simulated system, through presses and dialogs only: read a master,
 // save its configuration, program a slave; another day load the file and program more slaves,
 // one of which will not take it; and remotes pulled out and put back on the way.
+#include "ChunkPlan.h"
 #include "WindowTestSupport.h"
 
 #include <QTemporaryDir>
@@ -101,11 +102,12 @@ void TestWholeRoad::readSaveProgramLoadProgram()
     // This one keeps its old content from the third chunk on.
     SimulatedRemote &stubborn = system.plugRemote();
     stubborn.setImage(slaveImage());
-    stubborn.keepOldContentFrom(RemoteProtocol::ImageSpace, RemoteProtocol::ImageAddress + 2 * 51);
+    stubborn.keepOldContentFrom(RemoteProtocol::ImageSpace, chunkPlan().at(2).address);
     QTRY_VERIFY(ui.ActiveProgramSlaveRemote->isVisible());
     click(window, ui.ActiveProgramSlaveArrowDown);
     QTRY_COMPARE(watch.programEnds, 2);
-    QCOMPARE(stubborn.image(), masterImage().left(102) + slaveImage().mid(102));
+    const int kept = chunkPlan().at(2).offset;
+    QCOMPARE(stubborn.image(), masterImage().left(kept) + slaveImage().mid(kept));
     // The red cross over the tick.
     QVERIFY(ui.ProgNotSuccessLabel->isVisible());
     QVERIFY(!access.programDone());

@@ -1,5 +1,6 @@
 // The window object itself: what it is made of, what it does while it is built, its slots, how it
 // ends during a transfer, and its about box.
+#include "ChunkPlan.h"
 #include "PictureGroups.h"
 #include "SimulatedHidSystem.h"
 #include "WindowTestSupport.h"
@@ -241,7 +242,7 @@ void TestWindowObject::closingDuringATransferWaitsForIt()
 
     // Every chunk went out, and memory access was switched off at the end.
     const QList<quint16> codes = remote.writtenCodes();
-    QCOMPARE(codes.count(programming ? RemoteProtocol::WriteMemoryCode : RemoteProtocol::ReadMemoryCode), 21 + 2 * !programming);
+    QCOMPARE(codes.count(programming ? RemoteProtocol::WriteMemoryCode : RemoteProtocol::ReadMemoryCode), chunkPlan().size() + 2 * !programming);
     QCOMPARE(codes.last(), RemoteProtocol::MemoryAccessCode);
     QVERIFY(!remote.memoryAccess());
     if (programming)

@@ -1,5 +1,5 @@
 #pragma once
-// Holds the device lock from a thread of its own, as a running transfer does, until released.
+// Holds the device from a thread of its own, as a running transfer does, until released.
 // Should something wait for it, it lets go on its own after a long while (far beyond any
 // transfer) and says so, so that a test that fails this way ends instead of hanging.
 #include "TarnokRerovFunctions.h"
@@ -14,11 +14,10 @@ class DeviceLockHolder {
 public:
     explicit DeviceLockHolder(TarnokRerovFunctions &functions)
         : thread(QThread::create([this, &functions] {
-              functions.deviceLock().lock();
+              const HeldDevice device = functions.Hold();
               holding.release();
               if (!releasing.tryAcquire(1, PatienceMs))
                   gaveUp = true;
-              functions.deviceLock().unlock();
           }))
     {
         thread->start();

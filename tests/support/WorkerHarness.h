@@ -3,6 +3,7 @@
 // signals of runs, and a run held at the remote while the GUI thread's calls are made.
 #include "CapturedMessages.h"
 #include "DeviceHeld.h"
+#include "IdentificationFrames.h"
 #include "ReadWaits.h"
 #include "RemoteProtocol.h"
 #include "SimulatedRemote.h"
@@ -18,16 +19,13 @@ inline QByteArray frameOf(quint16 code, const QByteArray &payload)
     return SimFrame::request(code, payload);
 }
 
-inline const QByteArray AccessOn = frameOf(RemoteProtocol::MemoryAccessCode, QByteArray(1, '\1'));
-inline const QByteArray AccessOff = frameOf(RemoteProtocol::MemoryAccessCode, QByteArray(1, '\0'));
+using IdentificationFrames::AccessOff;
+using IdentificationFrames::AccessOn;
 
 // The four requests of an identification of a remote of the right kind.
 inline Frames identification()
 {
-    return {frameOf(RemoteProtocol::IdentifyCode, QByteArray(1, '\0')), AccessOn,
-            frameOf(RemoteProtocol::ReadMemoryCode,
-                    SimFrame::memoryReadPayload(RemoteProtocol::FlagSpace, RemoteProtocol::FlagAddress, 8)),
-            AccessOff};
+    return IdentificationFrames::full();
 }
 
 template <typename Worker>

@@ -1,5 +1,5 @@
 #pragma once
-// While something holds the device: a stand-in that holds the lock as a transfer does, and the
+// While something holds the device: a stand-in that holds it as a transfer does, and the
 // GUI thread's calls that must never wait for it.
 #include "DeviceLockHolder.h"
 #include "GetDevice.h"
