@@ -95,9 +95,9 @@ HidrawNode::~HidrawNode()
 std::unique_ptr<HidConnection> HidrawNode::connect()
 {
     auto handle = std::make_unique<Handle>(shared_from_this());
-    std::lock_guard<std::mutex> lock(mutex);
+    Locked lock(mutex);
     // What came before the open goes to the handles that were already open.
-    takeWaitingReports();
+    takeWaitingReports(lock);
     if (dead)
         return nullptr; // detaches nothing: the queue was never added
     queues.push_back(&handle->queue);
@@ -106,17 +106,17 @@ std::unique_ptr<HidConnection> HidrawNode::connect()
 
 void HidrawNode::detach(InputQueue *queue)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    Locked lock(mutex);
     queues.erase(std::remove(queues.begin(), queues.end(), queue), queues.end());
 }
 
-void HidrawNode::markDead()
+void HidrawNode::markDead(const Locked &)
 {
     dead = true;
     reportsTaken.notify_all();
 }
 
-void HidrawNode::takeWaitingReports()
+void HidrawNode::takeWaitingReports(const Locked &lock)
 {
     unsigned char buffer[LongestReport];
     bool took = false;
@@ -126,7 +126,7 @@ void HidrawNode::takeWaitingReports()
             if (errno == EINTR)
                 continue;
             if (meansGone(errno))
-                markDead();
+                markDead(lock);
             break; // EAGAIN: nothing more waiting
         }
         if (n == 0)
@@ -149,9 +149,9 @@ int HidrawNode::read(InputQueue &queue, unsigned char *report, int capacity, int
 {
     const bool noLimit = timeLimitMs < 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(noLimit ? 0 : timeLimitMs);
-    std::unique_lock<std::mutex> lock(mutex);
+    Locked lock(mutex);
     for (;;) {
-        takeWaitingReports();
+        takeWaitingReports(lock);
         if (dead)
             return -1;
         if (!queue.reports.empty()) {
@@ -189,8 +189,8 @@ int HidrawNode::read(InputQueue &queue, unsigned char *report, int capacity, int
         if (ready < 0 && pollError != EINTR)
             return -1;
         if (ready > 0 && (waiting.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            takeWaitingReports();
-            markDead();
+            takeWaitingReports(lock);
+            markDead(lock);
         }
     }
 }
@@ -198,7 +198,7 @@ int HidrawNode::read(InputQueue &queue, unsigned char *report, int capacity, int
 bool HidrawNode::write(const unsigned char *report, int size)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        Locked lock(mutex);
         if (dead)
             return false;
     }
@@ -211,8 +211,8 @@ bool HidrawNode::write(const unsigned char *report, int size)
         n = kernel.write(fd, report, static_cast<std::size_t>(size));
     while (n < 0 && errno == EINTR);
     if (n < 0 && meansGone(errno)) {
-        std::lock_guard<std::mutex> lock(mutex);
-        markDead();
+        Locked lock(mutex);
+        markDead(lock);
     }
     // A report the kernel took short did not reach the device whole.
     return n == size;

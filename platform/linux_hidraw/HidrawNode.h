@@ -45,8 +45,10 @@ private:
     };
 
     HidrawNode(HidrawKernel &kernel, int fd, const NodeIdentity &identity);
-    void takeWaitingReports(); // lock held
-    void markDead();           // lock held
+    // Both need `mutex`: the lock passed in is the proof that it is held.
+    using Locked = std::unique_lock<std::mutex>;
+    void takeWaitingReports(const Locked &);
+    void markDead(const Locked &);
     int read(InputQueue &queue, unsigned char *report, int capacity, int timeLimitMs);
     bool write(const unsigned char *report, int size);
     void detach(InputQueue *queue);

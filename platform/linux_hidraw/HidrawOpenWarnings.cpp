@@ -21,7 +21,7 @@ QString ids(quint16 vendorId, quint16 productId)
 
 HidrawOpenWarnings::HidrawOpenWarnings(HidrawKernel &kernel) : kernel(kernel) {}
 
-HidrawOpenWarnings::PlugIn &HidrawOpenWarnings::plugIn(const PresentNode &node)
+HidrawOpenWarnings::PlugIn &HidrawOpenWarnings::plugIn(const std::lock_guard<std::mutex> &, const PresentNode &node)
 {
     auto it = plugIns.find(node.file);
     if (it == plugIns.end() || it->second.identity != node.identity) {
@@ -41,7 +41,7 @@ void HidrawOpenWarnings::listed(const std::vector<PresentNode> &present)
         it = stays ? std::next(it) : plugIns.erase(it);
     }
     for (const PresentNode &node : present)
-        plugIn(node);
+        plugIn(lock, node);
     firstListing = false;
 }
 
@@ -49,7 +49,7 @@ void HidrawOpenWarnings::openFailed(const PresentNode &node, const HidrawOpenFai
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        PlugIn &plugged = plugIn(node);
+        PlugIn &plugged = plugIn(lock, node);
         if (plugged.told || kernel.now() < plugged.quietUntil)
             return;
         plugged.told = true;

@@ -38,7 +38,8 @@ private:
         std::chrono::steady_clock::time_point quietUntil; // on the kernel's clock
         bool told = false;
     };
-    PlugIn &plugIn(const PresentNode &node); // lock held
+    // Needs `mutex`: the lock passed in is the proof that it is held.
+    PlugIn &plugIn(const std::lock_guard<std::mutex> &, const PresentNode &node);
 
     HidrawKernel &kernel;
     std::mutex mutex;
