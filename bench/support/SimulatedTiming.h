@@ -1,6 +1,7 @@
 #pragma once
 // What the device benchmarks share: a timing loop and the bare simulated report round trip
 // that every figure is set beside.
+#include "IdentificationFrames.h"
 #include "SimulatedHidSystem.h"
 
 #include <QByteArray>
@@ -9,8 +10,6 @@
 #include <cstdlib>
 
 namespace bench {
-
-inline const QByteArray IdentifyFrame = QByteArray::fromHex("02010200000003");
 
 template <typename F>
 double microsecondsPerCall(int calls, F &&call)
@@ -29,7 +28,7 @@ inline double bareRoundTrip()
 {
     SimulatedHidSystem system;
     auto connection = system.open(system.plugRemote().path());
-    const QByteArray request = SimFrame::report(IdentifyFrame);
+    const QByteArray request = SimFrame::report(IdentificationFrames::Identify);
     unsigned char reply[SimFrame::ReportSize];
     return microsecondsPerCall(200000, [&] {
         connection->writeReport(reinterpret_cast<const unsigned char *>(request.constData()), request.size());

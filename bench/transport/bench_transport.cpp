@@ -2,6 +2,7 @@
 // interfaces and opens the remote twice, then ReadReport) on the simulated HID system, with 1, 16
 // and 128 interfaces present, beside a bare simulated report round trip. Run by hand:
 //   build/bench/transport/bench_transport
+#include "IdentificationFrames.h"
 #include "SimulatedHidSystem.h"
 #include "SimulatedTiming.h"
 #include "USB.h"
@@ -24,7 +25,7 @@ double exchange(int interfaces, int calls)
     USB usb;
     QByteArray report;
     const double us = microsecondsPerCall(calls, [&] {
-        if (!usb.WriteReport(IdentifyFrame) || !usb.ReadReport(report))
+        if (!usb.WriteReport(IdentificationFrames::Identify) || !usb.ReadReport(report))
             std::abort();
         remote.clearRecord(); // keeps the record from growing over the run
     });

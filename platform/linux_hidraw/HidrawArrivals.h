@@ -7,6 +7,7 @@
 // node that goes, or whose file was replaced by another device's under the same name, is
 // announced as removed, and a node that comes back as arrived again.
 #include "HidrawDirectory.h"
+#include "HidrawKernel.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <map>
 
-class HidrawKernel;
 
 class HidrawArrivals : public QObject {
     Q_OBJECT
@@ -41,7 +41,7 @@ signals:
 private:
     struct Waiting {
         NodeIdentity identity;
-        std::chrono::steady_clock::time_point deadline; // on the kernel's clock
+        HidrawKernel::Clock::time_point deadline;
     };
 
     HidrawKernel &kernel;

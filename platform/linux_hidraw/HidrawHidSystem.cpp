@@ -76,7 +76,7 @@ std::unique_ptr<HidConnection> HidrawHidSystem::open(const QString &path)
         // two searches: then it is opened afresh, once.
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!node || node->identity() != found->identity)
-                node = HidrawNode::open(kernel, *found, &failure);
+                node = HidrawNode::open(kernel, *found, failure);
             if (!node)
                 break;
             if (std::unique_ptr<HidConnection> handle = node->connect())

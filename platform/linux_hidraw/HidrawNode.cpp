@@ -53,29 +53,26 @@ private:
 };
 
 std::shared_ptr<HidrawNode> HidrawNode::open(HidrawKernel &kernel, const PresentNode &node,
-                                             HidrawOpenFailure *failure)
+                                             HidrawOpenFailure &failure)
 {
-    HidrawOpenFailure cause;
-    if (!failure)
-        failure = &cause;
     // Not through hidapi: its open frees the device and then uses it when the device is pulled
     // out between the open and its descriptor ioctl.
     const int fd = kernel.open(node.file.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        *failure = HidrawOpenFailure{errno};
+        failure = HidrawOpenFailure{errno};
         return nullptr;
     }
     // Node names are reused: make sure the device behind it is still the listed one.
     hidraw_devinfo info{};
     if (kernel.ioctl(fd, HIDIOCGRAWINFO, &info) < 0) {
-        *failure = HidrawOpenFailure{errno};
+        failure = HidrawOpenFailure{errno};
         kernel.close(fd);
         return nullptr;
     }
     const auto vendorId = static_cast<quint16>(info.vendor);
     const auto productId = static_cast<quint16>(info.product);
     if (vendorId != node.hid.vendorId || productId != node.hid.productId) {
-        *failure = HidrawOpenFailure{0, vendorId, productId};
+        failure = HidrawOpenFailure{0, vendorId, productId};
         kernel.close(fd);
         return nullptr;
     }

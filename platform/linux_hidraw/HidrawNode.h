@@ -29,7 +29,7 @@ public:
     // does not open or answers with other ids than the listed ones (another device got the node
     // meanwhile).
     static std::shared_ptr<HidrawNode> open(HidrawKernel &kernel, const PresentNode &node,
-                                            HidrawOpenFailure *failure = nullptr);
+                                            HidrawOpenFailure &failure);
     ~HidrawNode();
     HidrawNode(const HidrawNode &) = delete;
     HidrawNode &operator=(const HidrawNode &) = delete;

@@ -8,6 +8,7 @@
 // settling), so its failures are told only once its access wait is over; the nodes present at
 // the first listing have none. Thread-safe.
 #include "HidrawDirectory.h"
+#include "HidrawKernel.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <vector>
 
-class HidrawKernel;
 struct HidrawOpenFailure;
 
 class HidrawOpenWarnings {
@@ -35,7 +35,7 @@ public:
 private:
     struct PlugIn {
         NodeIdentity identity;
-        std::chrono::steady_clock::time_point quietUntil; // on the kernel's clock
+        HidrawKernel::Clock::time_point quietUntil;
         bool told = false;
     };
     // Needs `mutex`: the lock passed in is the proof that it is held.

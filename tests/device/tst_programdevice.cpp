@@ -246,16 +246,14 @@ void TestProgramDevice::identificationCutShortLeavesNoMemoryOpen()
     QFETCH(QStringList, messages);
 
     Bench bench;
-    bench.remote.addFault(ReplyFault::ReplyLost, FaultScope(code, skip, 1));
-    CapturedMessages log;
+    const RunWithALostReply run = runWithOneReplyLost(bench.programmer, bench.remote, quint16(code), skip);
 
-    QVERIFY(runOnce(bench.programmer));
-
-    QVERIFY(!bench.programmer.success);
-    QCOMPARE(log.textsBesidesLed(), messages);
-    QCOMPARE(bench.remote.writtenFrames().last(), AccessOff);
-    QVERIFY(!bench.remote.memoryAccess());
-    QCOMPARE(boundedWaits(bench.remote), 1);
+    QVERIFY(run.finished);
+    QVERIFY(!run.success);
+    QCOMPARE(run.messages, messages);
+    QCOMPARE(run.lastFrame, AccessOff);
+    QVERIFY(!run.memoryLeftOpen);
+    QCOMPARE(run.waits, 1);
 }
 
 enum class Slave { None, OtherKind, FlagByteZero };

@@ -186,16 +186,14 @@ void TestReadMaster::identificationCutShortLeavesNoMemoryOpen()
     QFETCH(QStringList, messages);
 
     Bench bench;
-    bench.remote.addFault(ReplyFault::ReplyLost, FaultScope(code, skip, 1));
-    CapturedMessages log;
+    const RunWithALostReply run = runWithOneReplyLost(bench.master, bench.remote, quint16(code), skip);
 
-    QVERIFY(runOnce(bench.master));
-
-    QVERIFY(!bench.master.success);
-    QCOMPARE(log.textsBesidesLed(), messages);
-    QCOMPARE(bench.remote.writtenFrames().last(), AccessOff);
-    QVERIFY(!bench.remote.memoryAccess());
-    QCOMPARE(boundedWaits(bench.remote), 1);
+    QVERIFY(run.finished);
+    QVERIFY(!run.success);
+    QCOMPARE(run.messages, messages);
+    QCOMPARE(run.lastFrame, AccessOff);
+    QVERIFY(!run.memoryLeftOpen);
+    QCOMPARE(run.waits, 1);
 }
 
 void TestReadMaster::nothingReadWithoutAUsableRemote_data()

@@ -1,5 +1,6 @@
 // Why a listed node does not open, told on Qt's warning output: once for each plug-in, and for a
 // node that has just come only once its access wait is over.
+#include "CapturedMessages.h"
 #include "FakeHidrawKernel.h"
 #include "HidrawArrivals.h"
 
@@ -13,27 +14,6 @@ namespace {
 const QString Node = QStringLiteral("hidraw0");
 const QString UdevRule = QStringLiteral("70-tarnok-rerov.rules");
 const QString ReadmeSection = QStringLiteral("Using a real remote as a user, without root");
-
-// The warnings written while it lives.
-class CaughtWarnings {
-public:
-    CaughtWarnings() : previous(qInstallMessageHandler(&CaughtWarnings::catchOne)) { caught().clear(); }
-    ~CaughtWarnings() { qInstallMessageHandler(previous); }
-    QStringList all() const { return caught(); }
-
-private:
-    static QStringList &caught()
-    {
-        static QStringList warnings;
-        return warnings;
-    }
-    static void catchOne(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtWarningMsg)
-            caught().append(message);
-    }
-    const QtMessageHandler previous;
-};
 
 enum class Fault { Permission, NoDevice, AnotherProduct };
 
@@ -100,14 +80,14 @@ void TestHidrawOpenWarnings::failureIsToldOnceWithItsCause()
     FakeHidrawMachine machine;
     machine.kernel.plug(Node);
     failOpens(machine.kernel, fault);
-    CaughtWarnings warnings;
+    CapturedMessages warnings(QtWarningMsg);
 
     openTimes(machine, 1);
-    QCOMPARE(warnings.all().size(), 1);
+    QCOMPARE(warnings.texts().size(), 1);
     openTimes(machine, 20);
-    QCOMPARE(warnings.all().size(), 1);
+    QCOMPARE(warnings.texts().size(), 1);
 
-    const QString told = warnings.all().first();
+    const QString told = warnings.texts().first();
     for (const QString &part : parts)
         QVERIFY2(told.contains(part), qPrintable(part + " not in: " + told));
     QCOMPARE(told.contains(UdevRule), pointsToTheRule);
@@ -130,16 +110,16 @@ void TestHidrawOpenWarnings::newNodeIsToldOnlyAfterItsAccessWait()
     machine.system.presentInterfaces();
     machine.kernel.plug(Node);
     failOpens(machine.kernel, fault);
-    CaughtWarnings warnings;
+    CapturedMessages warnings(QtWarningMsg);
 
     openTimes(machine, 5);
     machine.kernel.advanceClock(std::chrono::milliseconds(HidrawArrivals::AccessWaitMs) - 1ms);
     openTimes(machine, 5);
-    QCOMPARE(warnings.all(), QStringList());
+    QCOMPARE(warnings.texts(), QStringList());
 
     machine.kernel.advanceClock(1ms);
     openTimes(machine, 5);
-    QCOMPARE(warnings.all().size(), 1);
+    QCOMPARE(warnings.texts().size(), 1);
 }
 
 void TestHidrawOpenWarnings::eachPlugInIsToldOnce()
@@ -147,26 +127,26 @@ void TestHidrawOpenWarnings::eachPlugInIsToldOnce()
     FakeHidrawMachine machine;
     machine.kernel.plug(Node);
     machine.kernel.setAccessible(Node, false);
-    CaughtWarnings warnings;
+    CapturedMessages warnings(QtWarningMsg);
     openTimes(machine, 3);
-    QCOMPARE(warnings.all().size(), 1);
+    QCOMPARE(warnings.texts().size(), 1);
 
     // Told once for the plug-in, however its open fails after.
     machine.kernel.setAccessible(Node, true);
     machine.kernel.failInfoIoctl(Node, ENODEV);
     machine.kernel.advanceClock(std::chrono::milliseconds(10 * HidrawArrivals::AccessWaitMs));
     openTimes(machine, 3);
-    QCOMPARE(warnings.all().size(), 1);
+    QCOMPARE(warnings.texts().size(), 1);
 
     // The remote plugged in again is another plug-in, which waits for its access first.
     machine.kernel.pullOut(Node);
     machine.kernel.plug(Node);
     machine.kernel.setAccessible(Node, false);
     openTimes(machine, 3);
-    QCOMPARE(warnings.all().size(), 1);
+    QCOMPARE(warnings.texts().size(), 1);
     machine.kernel.advanceClock(std::chrono::milliseconds(HidrawArrivals::AccessWaitMs));
     openTimes(machine, 3);
-    QCOMPARE(warnings.all().size(), 2);
+    QCOMPARE(warnings.texts().size(), 2);
 }
 
 void TestHidrawOpenWarnings::nothingIsToldOfANodeThatOpens()
@@ -176,7 +156,7 @@ void TestHidrawOpenWarnings::nothingIsToldOfANodeThatOpens()
     machine.system.presentInterfaces();
     machine.kernel.plug(Node);
     machine.kernel.setAccessible(Node, false);
-    CaughtWarnings warnings;
+    CapturedMessages warnings(QtWarningMsg);
     openTimes(machine, 3);
     machine.kernel.setAccessible(Node, true);
     QVERIFY(machine.system.open(machine.path(Node)));
@@ -184,7 +164,7 @@ void TestHidrawOpenWarnings::nothingIsToldOfANodeThatOpens()
     QVERIFY(machine.system.open(machine.path(Node)));
     // Nor of paths that name no present node.
     QVERIFY(!machine.system.open(machine.path("hidraw7")));
-    QCOMPARE(warnings.all(), QStringList());
+    QCOMPARE(warnings.texts(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHidrawOpenWarnings)

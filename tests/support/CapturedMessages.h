@@ -1,5 +1,6 @@
 #pragma once
-// Collects the debug messages of the code under test, from any thread, for as long as it lives.
+// Collects the messages of one kind (debug messages unless told otherwise) of the code under test,
+// from any thread, for as long as it lives.
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -12,7 +13,7 @@ public:
         QString function;
     };
 
-    CapturedMessages()
+    explicit CapturedMessages(QtMsgType kind = QtDebugMsg) : kind(kind)
     {
         current = this;
         previous = qInstallMessageHandler(&CapturedMessages::handle);
@@ -48,7 +49,7 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (type != QtDebugMsg || !current) {
+        if (!current || type != current->kind) {
             if (previous)
                 previous(type, context, text);
             return;
@@ -59,6 +60,7 @@ private:
 
     static inline CapturedMessages *current = nullptr;
     static inline QtMessageHandler previous = nullptr;
+    const QtMsgType kind;
     mutable QMutex mutex;
     QList<Message> messages;
 };

@@ -58,6 +58,34 @@ SilentRun runAgainstASilentRemote(Worker &worker, SimulatedRemote &remote, int a
     return run;
 }
 
+// One run in which the reply to one request is lost: the one after the first `skip` requests
+// of `code`. The remote may have carried it out.
+struct RunWithALostReply {
+    bool finished = false;
+    bool success = true;
+    QStringList messages; // besides the LED acknowledgement
+    QByteArray lastFrame;
+    bool memoryLeftOpen = true;
+    int waits = 0; // bounded reads that ran into their limit (boundedWaits)
+};
+
+template <typename Worker>
+RunWithALostReply runWithOneReplyLost(Worker &worker, SimulatedRemote &remote, quint16 code, int skip)
+{
+    remote.addFault(ReplyFault::ReplyLost, FaultScope(code, skip, 1));
+    CapturedMessages messages;
+    RunWithALostReply run;
+    run.finished = runOnce(worker);
+    if (!run.finished)
+        return run;
+    run.success = worker.success;
+    run.messages = messages.textsBesidesLed();
+    run.lastFrame = remote.writtenFrames().value(remote.writtenFrames().size() - 1);
+    run.memoryLeftOpen = remote.memoryAccess();
+    run.waits = boundedWaits(remote);
+    return run;
+}
+
 // Each status signal with the value of success at the moment it was emitted, and each result.
 struct StatusRecord {
     QList<bool> statuses;
