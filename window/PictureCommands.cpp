@@ -9,24 +9,13 @@
 
 using namespace PictureGroups;
 
-namespace {
-
-// From the press that starts a transfer until its end view: the thread runs, or it has ended and
-// its end signal is still on its way (the poll stays stopped from the start view to the end view).
-bool transferUnderWay(const ReadMaster &master, const ProgramDevice &programDevice, const GetDevice &getDevice)
-{
-    return master.isRunning() || programDevice.isRunning() || !getDevice.timer->isActive();
-}
-
-} // namespace
-
 bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
 {
     // A press during a transfer is ignored: no second transfer, no image replaced or saved while
     // it is read or written, and no running worker's success touched.
     const std::optional<Group> group =
         event->type() == QEvent::MouseButtonPress ? groupOf(*ui, watched) : std::nullopt;
-    if (group && !transferUnderWay(master, programDevice, getDevice)) {
+    if (group && !transferUnderWay()) {
         switch (*group) {
         case Group::Read:
             ui->ReadNotSuccessLabel->hide();

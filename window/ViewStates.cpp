@@ -9,8 +9,19 @@
 
 using namespace PictureGroups;
 
+// The thread runs, or it has ended and its end signal is still on its way (the poll stays stopped
+// from the start view to the end view).
+bool TarnokRerov::transferUnderWay() const
+{
+    return master.isRunning() || programDevice.isRunning() || !getDevice.timer->isActive();
+}
+
 void TarnokRerov::checkDeviceConnection(bool connected)
 {
+    // The view of a transfer stays until its end view: a poll or a notification in between would
+    // read a running worker's success while it still changes. The first poll after it catches up.
+    if (transferUnderWay())
+        return;
     if (connected)
         showDeviceConnected();
     else

@@ -49,6 +49,8 @@ private:
 
     void initLoaderAnimations();
     bool refreshDeviceState();
+    // From the press that starts a transfer until its end view.
+    bool transferUnderWay() const;
     void showDeviceConnected();
     void showDeviceDisconnected();
     bool askForSaveFileName();

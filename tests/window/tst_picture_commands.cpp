@@ -55,6 +55,8 @@ private slots:
     void pressesDuringATransferAreIgnored_data();
     void pressesDuringATransferAreIgnored();
     void guiThreadNeverWaitsForTheDevice();
+    void viewStaysUntilTheTransferEnds_data();
+    void viewStaysUntilTheTransferEnds();
 };
 
 void TestPictureCommands::initTestCase()
@@ -260,6 +262,40 @@ void TestPictureCommands::guiThreadNeverWaitsForTheDevice()
     holder.release();
     QTRY_COMPARE(watch.readEnds, 1);
     QCOMPARE(shown.access.functions().CopyEEPROMData(), masterImage());
+}
+
+void TestPictureCommands::viewStaysUntilTheTransferEnds_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::newRow("read") << int(Read);
+    QTest::newRow("programming") << int(Program);
+}
+
+// The worker runs but waits for the device, which the test holds: a view chosen now (by the poll
+// or a notification, whose identification found the device free) would read the running
+// worker's success while it changes, and would cover its busy view.
+void TestPictureCommands::viewStaysUntilTheTransferEnds()
+{
+    QFETCH(int, transfer);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.afterGoodRead();
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    TransferWatch watch(shown.access);
+    auto holder = std::make_unique<DeviceLockHolder>(shown.access.functions());
+    click(shown.window, widget(shown.window, Groups[transfer].coloured.last()));
+    QTRY_COMPARE(watch.readStarts + watch.programStarts, 1);
+
+    shown.window.checkDeviceConnection(false);
+    QVERIFY(ui.DeviceNotConnectedRed->isHidden());
+    QVERIFY(!ui.DeviceConnectedGreen->isHidden());
+
+    holder->release();
+    QTRY_COMPARE(watch.readEnds + watch.programEnds, 1);
+    QTRY_VERIFY(!shown.access.master().isRunning() && !shown.access.programDevice().isRunning());
+    shown.window.checkDeviceConnection(false);
+    QVERIFY(!ui.DeviceNotConnectedRed->isHidden());
+    QVERIFY(ui.DeviceConnectedGreen->isHidden());
 }
 
 QTEST_MAIN(TestPictureCommands)
