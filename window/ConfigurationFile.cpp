@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 
 namespace {
 
@@ -19,17 +20,28 @@ const QString HexFilter = QStringLiteral("Hex Files (*.hex)");
 bool TarnokRerov::askForSaveFileName()
 {
     fileName = QFileDialog::getSaveFileName(this, tr("Save as..."), "untitled.hex", HexFilter);
-    if (!fileName.isEmpty()) {
-        if (QFileInfo(fileName).suffix().isEmpty())
-            fileName += ".hex";
-        return true;
+    if (!fileName.isEmpty() && QFileInfo(fileName).suffix().isEmpty()) {
+        fileName += ".hex";
+        // The dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(fileName) && !mayReplace(fileName))
+            fileName.clear();
     }
+    if (!fileName.isEmpty())
+        return true;
+    // Cancelled, in the dialog or at the question.
     if (readDone)
         ui->MasterReadOK->show();
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+bool TarnokRerov::mayReplace(const QString &name)
+{
+    const QString question = tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(name).fileName());
+    return QMessageBox::warning(this, tr("Save as..."), question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TarnokRerov::SaveCurrentConfiguration()

@@ -9,6 +9,16 @@
 
 using namespace PictureGroups;
 
+// Held from the press to the end view, not by the thread's life: a thread that has ended may
+// still have its start and end signals on their way, and until they are handled the flags that
+// choose the view are not yet the transfer's.
+void TarnokRerov::startTransfer(QThread &worker)
+{
+    worker.start(QThread::InheritPriority);
+    // A thread that could not be made sends no end signal that would clear this.
+    transferPending = worker.isRunning() || worker.isFinished();
+}
+
 bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
 {
     // A press during a transfer is ignored: no second transfer, no image replaced or saved while
@@ -20,7 +30,7 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
         case Group::Read:
             ui->ReadNotSuccessLabel->hide();
             master.success = false;
-            master.start(QThread::InheritPriority);
+            startTransfer(master);
             break;
         case Group::Save:
             SaveCurrentConfiguration();
@@ -29,7 +39,7 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
             ui->ActiveProgramSlaveArrowDown->hide();
             ui->ProgNotSuccessLabel->hide();
             programDevice.success = false;
-            programDevice.start(QThread::InheritPriority);
+            startTransfer(programDevice);
             break;
         case Group::Load:
             for (QWidget *tick : {ui->SaveCurrentOK, ui->MasterReadOK, ui->ProgSlaveOK, ui->ConfigOKLabel})

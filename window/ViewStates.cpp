@@ -9,13 +9,6 @@
 
 using namespace PictureGroups;
 
-// The thread runs, or it has ended and its end signal is still on its way (the poll stays stopped
-// from the start view to the end view).
-bool TarnokRerov::transferUnderWay() const
-{
-    return master.isRunning() || programDevice.isRunning() || !getDevice.timer->isActive();
-}
-
 void TarnokRerov::checkDeviceConnection(bool connected)
 {
     // The view of a transfer stays until its end view: a poll or a notification in between would
@@ -114,6 +107,7 @@ void TarnokRerov::Read_Status_Changed(bool started)
         ui->ReadLoader->show();
         return;
     }
+    transferPending = false;
     readDone = master.success;
     ui->ReadNotSuccessLabel->setVisible(!master.success);
     fileLoaded = false;
@@ -133,6 +127,7 @@ void TarnokRerov::program_status_changed(bool started)
         ui->ProgInProgress->show();
         return;
     }
+    transferPending = false;
     programDone = programDevice.success;
     ui->ProgNotSuccessLabel->setVisible(!programDevice.success);
     getDevice.timer->start();

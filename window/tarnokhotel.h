@@ -50,10 +50,13 @@ private:
     void initLoaderAnimations();
     bool refreshDeviceState();
     // From the press that starts a transfer until its end view.
-    bool transferUnderWay() const;
+    bool transferUnderWay() const { return transferPending; }
+    void startTransfer(QThread &worker);
     void showDeviceConnected();
     void showDeviceDisconnected();
     bool askForSaveFileName();
+    // Asks before an existing file is replaced under a name that the save dialog did not see.
+    bool mayReplace(const QString &name);
 
     USB usb;
     TarnokRerovFunctions functions;
@@ -67,6 +70,7 @@ private:
     bool configSaved = false;
     bool fileLoaded = false;
     bool programDone = false;
+    bool transferPending = false;
     QMovie *readLoader = nullptr;
     QMovie *progLoader = nullptr;
     HDEVNOTIFY deviceNotify = nullptr;

@@ -64,7 +64,9 @@ QString HidrawOpenWarnings::text(const PresentNode &node, const HidrawOpenFailur
                               : QStringLiteral("the node answers as %1 now, another device").arg(ids(failure.vendorId, failure.productId));
     QString text = QStringLiteral("Cannot open the HID device %1 (%2): %3.")
                        .arg(QFile::decodeName(node.file), ids(node.hid.vendorId, node.hid.productId), cause);
-    if (failure.error == EACCES)
+    // Refused by the file's permissions (EACCES) or by a security module or device cgroup (EPERM):
+    // either way, access at the seat is what the rule gives.
+    if (failure.error == EACCES || failure.error == EPERM)
         text += QStringLiteral(
             " The program needs read and write access to it, which the udev rule 70-tarnok-rerov.rules gives"
             " to the user of the active session at the seat (not over a remote login): install it as the README's"

@@ -87,6 +87,12 @@ void FakeHidrawKernel::setAccessible(const QString &node, bool accessible)
                           accessible ? owner | QFile::ReadGroup | QFile::WriteGroup : owner);
 }
 
+void FakeHidrawKernel::failOpens(const QString &node, int error)
+{
+    Lock lock(mutex);
+    existing(node).openError = error;
+}
+
 void FakeHidrawKernel::failInfoIoctl(const QString &node, int error)
 {
     Lock lock(mutex);
@@ -219,8 +225,8 @@ int FakeHidrawKernel::open(const char *path, int)
         errno = ENOENT;
         return -1;
     }
-    if (!device->accessible) {
-        errno = EACCES;
+    if (!device->accessible || device->openError != 0) {
+        errno = device->accessible ? device->openError : EACCES;
         return -1;
     }
     ++device->opens;

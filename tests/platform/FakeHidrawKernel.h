@@ -36,6 +36,9 @@ public:
     void pullOut(const QString &node, bool stillListed = false);
     // Opens fail with EACCES until udev has set the node's permissions.
     void setAccessible(const QString &node, bool accessible);
+    // Opens fail with `error` although the file's permissions allow them, as when a security
+    // module or a device cgroup refuses the node (0: they go through again).
+    void failOpens(const QString &node, int error);
     // The info ioctl fails with `error` (0: it answers again).
     void failInfoIoctl(const QString &node, int error);
     // The info ioctl answers with other ids than the listed ones.
@@ -79,6 +82,7 @@ private:
         bool present = true;
         bool listed = true;
         bool accessible = true;
+        int openError = 0;
         int infoError = 0;
         int writeError = 0;
         int shortWrite = 0;

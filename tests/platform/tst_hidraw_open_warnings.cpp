@@ -15,13 +15,16 @@ const QString Node = QStringLiteral("hidraw0");
 const QString UdevRule = QStringLiteral("70-tarnok-rerov.rules");
 const QString ReadmeSection = QStringLiteral("Using a real remote as a user, without root");
 
-enum class Fault { Permission, NoDevice, AnotherProduct };
+enum class Fault { Permission, Refused, NoDevice, AnotherProduct };
 
 void failOpens(FakeHidrawKernel &kernel, Fault fault)
 {
     switch (fault) {
     case Fault::Permission:
         kernel.setAccessible(Node, false);
+        break;
+    case Fault::Refused:
+        kernel.failOpens(Node, EPERM);
         break;
     case Fault::NoDevice:
         kernel.failInfoIoctl(Node, ENODEV);
@@ -65,6 +68,8 @@ void TestHidrawOpenWarnings::failureIsToldOnceWithItsCause_data()
     QTest::newRow("permission (EACCES)") << Fault::Permission
                                          << QStringList{file, QString::fromLocal8Bit(std::strerror(EACCES)), "7a4f:1007"}
                                          << true;
+    QTest::newRow("refused by a security module or device cgroup (EPERM)")
+        << Fault::Refused << QStringList{file, QString::fromLocal8Bit(std::strerror(EPERM)), "7a4f:1007"} << true;
     QTest::newRow("no device (ENODEV)") << Fault::NoDevice
                                         << QStringList{file, QString::fromLocal8Bit(std::strerror(ENODEV)), "7a4f:1007"}
                                         << false;
@@ -98,6 +103,7 @@ void TestHidrawOpenWarnings::newNodeIsToldOnlyAfterItsAccessWait_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::newRow("permission (EACCES)") << Fault::Permission;
+    QTest::newRow("refused (EPERM)") << Fault::Refused;
     QTest::newRow("no device (ENODEV)") << Fault::NoDevice;
     QTest::newRow("another product") << Fault::AnotherProduct;
 }

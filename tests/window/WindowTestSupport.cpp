@@ -124,8 +124,11 @@ void DialogAnswerer::look()
 
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         confirmations << box->text();
-        if (QAbstractButton *yes = box->button(QMessageBox::Yes))
-            QMetaObject::invokeMethod(yes, "click", Qt::QueuedConnection);
+        QAbstractButton *button = box->button(question == Question::Yes ? QMessageBox::Yes : QMessageBox::No);
+        if (question == Question::Close)
+            QMetaObject::invokeMethod(box, "close", Qt::QueuedConnection);
+        else if (button)
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
         else
             QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
         return;

@@ -66,7 +66,8 @@ public:
 };
 
 // Answers the modal dialogs that come up while it lives, one reply each, in order; a dialog
-// beyond the replies is cancelled. Confirms an overwrite question with Yes.
+// beyond the replies is cancelled. Answers every overwrite question as `question` says (Yes
+// unless a test says otherwise).
 class DialogAnswerer : public QObject {
 public:
     enum class Answer {
@@ -75,6 +76,11 @@ public:
         // Hands the name back past the dialog's checks, as a platform's dialog or a file
         // removed after choosing it can
         Force,
+    };
+    enum class Question {
+        Yes,
+        No,
+        Close, // its window closed, as with Escape or the title bar
     };
     struct Reply {
         Answer answer;
@@ -90,6 +96,7 @@ public:
 
     explicit DialogAnswerer(QList<Reply> replies = {});
 
+    Question question = Question::Yes;
     QList<SeenDialog> dialogs;
     QStringList confirmations;
 

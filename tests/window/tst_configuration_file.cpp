@@ -13,6 +13,7 @@
 
 using namespace WindowTest;
 using Answer = DialogAnswerer::Answer;
+using Question = DialogAnswerer::Question;
 
 namespace {
 
@@ -114,6 +115,9 @@ struct FileFixture {
 
 } // namespace
 
+Q_DECLARE_METATYPE(DialogAnswerer::Answer)
+Q_DECLARE_METATYPE(DialogAnswerer::Question)
+
 class TestConfigurationFile : public QObject {
     Q_OBJECT
 private slots:
@@ -121,6 +125,8 @@ private slots:
     void dialogsAsked();
     void save_data();
     void save();
+    void replacingUnderTheAppendedName_data();
+    void replacingUnderTheAppendedName();
     void saveThatCannotBeWrittenKeepsTheOldFile();
     void saveInAFolder_data();
     void saveInAFolder();
@@ -213,6 +219,59 @@ void TestConfigurationFile::save()
     QCOMPARE(fixture.messages.texts(), QStringList{QString("config file size %1").arg(after.size())});
     // Nothing but the file itself is left in the folder.
     QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::Files).size(), int(!after.isNull()));
+}
+
+void TestConfigurationFile::replacingUnderTheAppendedName_data()
+{
+    QTest::addColumn<Answer>("dialog");
+    QTest::addColumn<Question>("question");
+    QTest::addColumn<bool>("replaced");
+    // Qt's own dialog checks the name it was given; a platform's dialog may hand it back unchecked.
+    const QList<QPair<const char *, Answer>> dialogs = {{"Qt's dialog", Answer::Accept},
+                                                        {"a platform's dialog", Answer::Force}};
+    for (const auto &dialog : dialogs) {
+        QTest::newRow(qPrintable(QString(dialog.first) + ", Yes")) << dialog.second << Question::Yes << true;
+        QTest::newRow(qPrintable(QString(dialog.first) + ", No")) << dialog.second << Question::No << false;
+        QTest::newRow(qPrintable(QString(dialog.first) + ", question closed"))
+            << dialog.second << Question::Close << false;
+    }
+}
+
+// "config" typed where config.hex is: the dialog saw a new name, so the window asks about the one
+// that is written. Declined, it is a cancelled save.
+void TestConfigurationFile::replacingUnderTheAppendedName()
+{
+    QFETCH(Answer, dialog);
+    QFETCH(Question, question);
+    QFETCH(bool, replaced);
+    FileFixture fixture;
+    TarnokRerovTestAccess &access = fixture.shown.access;
+    access.readDone() = true;
+    access.ui().MasterReadOK->hide();
+    access.ui().SaveCurrentOK->show();
+    access.ui().InfoButton->setFocus();
+    const QString path = fixture.path("config.hex");
+    const QByteArray old(1024, 'o');
+    writeFile(path, old);
+    DialogAnswerer answerer({{dialog, fixture.path("config")}});
+    answerer.question = question;
+
+    fixture.shown.window.SaveCurrentConfiguration();
+
+    QCOMPARE(answerer.dialogs.size(), 1);
+    QCOMPARE(answerer.confirmations.size(), 1);
+    QVERIFY2(answerer.confirmations.first().contains("config.hex"), qPrintable(answerer.confirmations.first()));
+    QCOMPARE(fileContent(path), replaced ? masterImage() : old);
+    QCOMPARE(access.fileName(), replaced ? path : QString());
+    QCOMPARE(access.ui().SaveCurrentOK->isHidden(), !replaced);
+    QCOMPARE(access.configSaved(), replaced);
+    QCOMPARE(fixture.messages.texts(), replaced ? QStringList{"config file size 1024"} : QStringList());
+    QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::Files), QStringList{"config.hex"});
+    if (!replaced) {
+        QVERIFY(!access.ui().MasterReadOK->isHidden());
+        QTRY_VERIFY(fixture.shown.window.isActiveWindow());
+        QVERIFY(fixture.shown.window.hasFocus());
+    }
 }
 
 void TestConfigurationFile::saveThatCannotBeWrittenKeepsTheOldFile()

@@ -13,6 +13,19 @@ namespace {
 
 enum Command { Read, Save, Load, Program };
 
+// Where a transfer stands when the view is asked for.
+enum class Gap { WorkerWaitsForTheDevice, EndOnItsWay, StartAndEndOnTheirWay };
+
+// A press handed to the picture at once, with no event loop run before or after it (a click
+// through the window system runs it, and with it the signals already on their way).
+void pressWithoutHandlingEvents(QWidget *picture)
+{
+    const QPointF centre = QRectF(picture->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, QPointF(picture->mapToGlobal(centre.toPoint())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &press);
+}
+
 bool started(const QThread &worker)
 {
     return worker.isRunning() || worker.isFinished();
@@ -43,6 +56,8 @@ void checkOutcome(const Outcome &outcome, int command)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Gap)
 
 class TestPictureCommands : public QObject {
     Q_OBJECT
@@ -267,32 +282,63 @@ void TestPictureCommands::guiThreadNeverWaitsForTheDevice()
 void TestPictureCommands::viewStaysUntilTheTransferEnds_data()
 {
     QTest::addColumn<int>("transfer");
-    QTest::newRow("read") << int(Read);
-    QTest::newRow("programming") << int(Program);
+    QTest::addColumn<Gap>("gap");
+    const QList<QPair<const char *, int>> transfers = {{"read", Read}, {"programming", Program}};
+    const QList<QPair<const char *, Gap>> gaps = {
+        {"worker waits for the device", Gap::WorkerWaitsForTheDevice},
+        {"thread ended, its end signal on its way", Gap::EndOnItsWay},
+        {"thread ended, its start and end signals on their way", Gap::StartAndEndOnTheirWay},
+    };
+    for (const auto &transfer : transfers)
+        for (const auto &gap : gaps)
+            QTest::newRow(qPrintable(QString("%1, %2").arg(transfer.first, gap.first))) << transfer.second << gap.second;
 }
 
-// The worker runs but waits for the device, which the test holds: a view chosen now (by the poll
-// or a notification, whose identification found the device free) would read the running
-// worker's success while it changes, and would cover its busy view.
+// A view chosen in any of these gaps (by the poll or a notification, whose identification finds
+// the device free) would read a running worker's success while it changes, would cover its busy
+// view, or would come from flags that the end signal has not set yet; and a press there would
+// start a second transfer over the first one's signals.
 void TestPictureCommands::viewStaysUntilTheTransferEnds()
 {
     QFETCH(int, transfer);
+    QFETCH(Gap, gap);
     ShownWindow shown;
     QVERIFY(shown.exposed);
     shown.afterGoodRead();
     const Ui_TarnokRerov &ui = shown.access.ui();
+    QThread &worker = transfer == Read ? static_cast<QThread &>(shown.access.master()) : shown.access.programDevice();
+    QWidget *picture = widget(shown.window, Groups[transfer].coloured.last());
     TransferWatch watch(shown.access);
     auto holder = std::make_unique<DeviceLockHolder>(shown.access.functions());
-    click(shown.window, widget(shown.window, Groups[transfer].coloured.last()));
-    QTRY_COMPARE(watch.readStarts + watch.programStarts, 1);
+    switch (gap) {
+    case Gap::WorkerWaitsForTheDevice:
+        click(shown.window, picture);
+        QTRY_COMPARE(watch.readStarts + watch.programStarts, 1);
+        break;
+    case Gap::EndOnItsWay:
+        click(shown.window, picture);
+        QTRY_COMPARE(watch.readStarts + watch.programStarts, 1);
+        holder->release();
+        worker.wait();
+        break;
+    case Gap::StartAndEndOnTheirWay:
+        holder->release();
+        pressWithoutHandlingEvents(picture);
+        worker.wait();
+        break;
+    }
 
     shown.window.checkDeviceConnection(false);
     QVERIFY(ui.DeviceNotConnectedRed->isHidden());
     QVERIFY(!ui.DeviceConnectedGreen->isHidden());
+    pressWithoutHandlingEvents(picture);
 
     holder->release();
     QTRY_COMPARE(watch.readEnds + watch.programEnds, 1);
-    QTRY_VERIFY(!shown.access.master().isRunning() && !shown.access.programDevice().isRunning());
+    worker.wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(watch.readStarts + watch.programStarts, 1);
+    QCOMPARE(watch.readEnds + watch.programEnds, 1);
     shown.window.checkDeviceConnection(false);
     QVERIFY(!ui.DeviceNotConnectedRed->isHidden());
     QVERIFY(ui.DeviceConnectedGreen->isHidden());
