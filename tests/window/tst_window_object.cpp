@@ -233,6 +233,8 @@ void TestWindowObject::closingDuringATransferWaitsForIt()
     access.showDeviceConnected();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // The record is the transfer's alone: no poll identifies the remote before the worker holds it.
+    access.getDevice().timer->stop();
     remote.clearRecord();
 
     const Ui_TarnokRerov &ui = access.ui();
