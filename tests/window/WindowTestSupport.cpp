@@ -95,16 +95,23 @@ void ShownWindow::afterGoodRead()
     access.showDeviceConnected();
 }
 
-TransferWatch::TransferWatch(const TarnokRerovTestAccess &window)
+TransferWatch::TransferWatch(const TarnokRerovTestAccess &window, PollAfterTheEnd poll)
 {
+    QTimer *pollTimer = window.getDevice().timer;
+    const bool holdPoll = poll == PollAfterTheEnd::StaysStopped;
+    const auto counter = [pollTimer, holdPoll](int &starts, int &ends) {
+        return [pollTimer, holdPoll, &starts, &ends](bool started) {
+            ++(started ? starts : ends);
+            if (!started && holdPoll)
+                pollTimer->stop();
+        };
+    };
     // Queued to this thread after the window's own connections, so each count moves after the
-    // window's slot has run for the same signal.
-    connect(
-        &window.master(), &ReadMaster::Read_Status, this,
-        [this](bool started) { ++(started ? readStarts : readEnds); }, Qt::QueuedConnection);
-    connect(
-        &window.programDevice(), &ProgramDevice::write_status, this,
-        [this](bool started) { ++(started ? programStarts : programEnds); }, Qt::QueuedConnection);
+    // window's slot has run for the same signal, and in the same round of events: the poll that
+    // the end view restarts cannot have fired yet.
+    connect(&window.master(), &ReadMaster::Read_Status, this, counter(readStarts, readEnds), Qt::QueuedConnection);
+    connect(&window.programDevice(), &ProgramDevice::write_status, this, counter(programStarts, programEnds),
+            Qt::QueuedConnection);
 }
 
 DialogAnswerer::DialogAnswerer(QList<Reply> replies) : replies(std::move(replies))

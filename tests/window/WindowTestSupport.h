@@ -58,7 +58,13 @@ struct ShownWindow {
 // Counts the start and end views the window has shown: its own slots run before these counts move.
 class TransferWatch : public QObject {
 public:
-    explicit TransferWatch(const TarnokRerovTestAccess &window);
+    enum class PollAfterTheEnd {
+        Resumes,
+        // Stopped again as the end is counted, before it can fire: the end view and the remote's
+        // record stay the transfer's while the test looks at them.
+        StaysStopped,
+    };
+    explicit TransferWatch(const TarnokRerovTestAccess &window, PollAfterTheEnd poll = PollAfterTheEnd::Resumes);
     int readStarts = 0;
     int readEnds = 0;
     int programStarts = 0;

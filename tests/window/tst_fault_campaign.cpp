@@ -178,7 +178,8 @@ private slots:
 
 private:
     // The window's transfer, started by a press; the faults are set while the device is held, so
-    // that they count from the transfer's first request and no poll comes between.
+    // that they count from the transfer's first request and no poll comes between, and the poll
+    // stays stopped after the end view, which the test then reads with the remote's record.
     void run(ShownWindow &shown, Transfer transfer, const FaultPlan *plan, int cleanRequests);
     QList<quint16> clean[2];
     QString currentPlan;
@@ -202,7 +203,7 @@ void TestFaultCampaign::initTestCase()
 void TestFaultCampaign::run(ShownWindow &shown, Transfer transfer, const FaultPlan *plan, int cleanRequests)
 {
     const Ui_TarnokRerov &ui = shown.access.ui();
-    TransferWatch watch(shown.access);
+    TransferWatch watch(shown.access, TransferWatch::PollAfterTheEnd::StaysStopped);
     {
         DeviceLockHolder holder(shown.access.functions());
         shown.remote->clearRecord();
