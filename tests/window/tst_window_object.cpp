@@ -217,8 +217,9 @@ void TestWindowObject::closingDuringATransferWaitsForIt_data()
     QTest::newRow("programming run") << true;
 }
 
-// The remote leaves the LED command unanswered, so the transfer is still running when the window
-// goes; it still runs to its end, on objects that are all still there.
+// The worker is held at its LED command until the window goes, and the remote leaves that command
+// unanswered, so the transfer still has a read bound to wait out when the window goes; it still
+// runs to its end, on objects that are all still there.
 void TestWindowObject::closingDuringATransferWaitsForIt()
 {
     QFETCH(bool, programming);
@@ -226,6 +227,7 @@ void TestWindowObject::closingDuringATransferWaitsForIt()
     SimulatedRemote &remote = system.plugRemote();
     remote.setImage(masterImage());
     remote.addFault(ReplyFault::NoAnswer, FaultScope(RemoteProtocol::LedOnCode));
+    remote.holdAt(RemoteProtocol::LedOnCode);
     auto window = std::make_unique<TarnokRerov>();
     TarnokRerovTestAccess access(*window);
     access.readDone() = true;
@@ -239,7 +241,8 @@ void TestWindowObject::closingDuringATransferWaitsForIt()
 
     const Ui_TarnokRerov &ui = access.ui();
     click(*window, programming ? ui.ActiveProgramSlaveRemote : ui.ActiveRemoteLabel);
-    QVERIFY(programming ? access.programDevice().isRunning() : access.master().isRunning());
+    QVERIFY(remote.waitUntilHeld());
+    remote.releaseHold();
     window.reset();
 
     // Every chunk went out, and memory access was switched off at the end.
