@@ -93,8 +93,10 @@ std::unique_ptr<HidConnection> HidrawNode::connect()
 {
     auto handle = std::make_unique<Handle>(shared_from_this());
     Locked lock(mutex);
-    // What came before the open goes to the handles that were already open.
-    takeWaitingReports(lock);
+    // What came before the open goes to the handles that were already open. While a reader polls,
+    // what is waiting is left to it: taken here, it would leave that reader waiting in poll.
+    if (!polling)
+        takeWaitingReports(lock);
     if (dead)
         return nullptr; // detaches nothing: the queue was never added
     queues.push_back(&handle->queue);
@@ -148,7 +150,10 @@ int HidrawNode::read(InputQueue &queue, unsigned char *report, int capacity, int
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(noLimit ? 0 : timeLimitMs);
     Locked lock(mutex);
     for (;;) {
-        takeWaitingReports(lock);
+        // Only the reader that polls, or anyone while no one does, takes from the node: a report
+        // taken behind the poller's back would leave it waiting for one that has come.
+        if (!polling)
+            takeWaitingReports(lock);
         if (dead)
             return -1;
         if (!queue.reports.empty()) {

@@ -34,7 +34,9 @@ public:
     HidrawNode(const HidrawNode &) = delete;
     HidrawNode &operator=(const HidrawNode &) = delete;
 
-    // A new handle on the node; nullptr when the device is gone.
+    // A new handle on the node, which gets the reports that come after this; nullptr when the
+    // device is gone. While another handle's reader polls, a report that came just before and
+    // that reader has not taken yet reaches this handle too.
     std::unique_ptr<HidConnection> connect();
     const NodeIdentity &identity() const { return fileIdentity; }
 

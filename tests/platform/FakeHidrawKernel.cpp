@@ -142,6 +142,13 @@ void FakeHidrawKernel::answerWrites(const QString &node, const QByteArray &reply
     existing(node).reply = reply;
 }
 
+void FakeHidrawKernel::holdPollers(bool held)
+{
+    Lock lock(mutex);
+    pollersHeld = held;
+    changed.notify_all();
+}
+
 void FakeHidrawKernel::waitForPoll() const
 {
     std::unique_lock<std::mutex> lock(mutex);
@@ -301,7 +308,7 @@ int FakeHidrawKernel::poll(pollfd *fds, nfds_t count, int timeoutMs)
         return 1;
     }
     const Descriptor &d = it->second;
-    const auto ready = [&d] { return !d.input.empty() || !d.device->present; };
+    const auto ready = [this, &d] { return (!d.input.empty() && !pollersHeld) || !d.device->present; };
     ++polling;
     changed.notify_all();
     if (timeoutMs < 0)

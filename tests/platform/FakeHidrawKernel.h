@@ -51,6 +51,9 @@ public:
     // An input report as the kernel hands it over, without the id byte: every open descriptor of
     // the node gets it.
     void send(const QString &node, const QByteArray &report);
+    // While held, a thread waiting in poll does not wake for what arrives, as one that the
+    // scheduler has not run yet: another thread can read it first (a pull-out still wakes it).
+    void holdPollers(bool held);
     // Sends `reply` after every report written to the node.
     void answerWrites(const QString &node, const QByteArray &reply);
     // Returns once a thread waits in poll.
@@ -108,6 +111,7 @@ private:
     std::map<int, Descriptor> descriptors;
     int nextDescriptor = 100;
     int polling = 0;
+    bool pollersHeld = false;
     int bad = 0;
     int listCount = 0;
     int funeral = 0;

@@ -3,9 +3,11 @@
 #include "FakeHidrawKernel.h"
 #include "USB.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
+#include <future>
 #include <thread>
 
 namespace {
@@ -66,6 +68,8 @@ private slots:
     void readWaitsAtMostItsTimeLimit_data();
     void readWaitsAtMostItsTimeLimit();
     void handlesReadingAtOnceEachGetTheReport();
+    void reportReachesThePollerWhateverComesFirst_data();
+    void reportReachesThePollerWhateverComesFirst();
     void longerReportFailsOnlyItsOwnRead();
     void usbExchangesWholeReports_data();
     void usbExchangesWholeReports();
@@ -351,6 +355,46 @@ void TestHidrawNodes::handlesReadingAtOnceEachGetTheReport()
     QCOMPARE(readFirst, QByteArray(1, '\0') + inputReport(9));
     QCOMPARE(readSecond, QByteArray(1, '\0') + inputReport(9));
     QCOMPARE(next(*third), QByteArray(1, '\0') + inputReport(9));
+}
+
+void TestHidrawNodes::reportReachesThePollerWhateverComesFirst_data()
+{
+    QTest::addColumn<bool>("openFirst");
+    QTest::newRow("another handle reads first") << false;
+    QTest::newRow("another handle is opened first") << true;
+}
+
+// A report arrives while one handle's reader waits in poll, and before that reader wakes another
+// thread reads from a handle, or opens one: the report is still there for the poller to take,
+// and every handle open by then gets it.
+void TestHidrawNodes::reportReachesThePollerWhateverComesFirst()
+{
+    QFETCH(bool, openFirst);
+    FakeHidrawMachine machine;
+    machine.kernel.plug(Node);
+    std::unique_ptr<HidConnection> polling = machine.system.open(machine.path(Node));
+    std::unique_ptr<HidConnection> other = machine.system.open(machine.path(Node));
+    std::future<QByteArray> polled =
+        std::async(std::launch::async, [&] { return next(*polling, HidConnection::NoTimeLimit); });
+    // Should the report be taken from under it, the poller would wait for ever: a pull-out ends it.
+    auto unblock = qScopeGuard([&] {
+        if (polled.valid() && polled.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            machine.kernel.pullOut(Node);
+    });
+    machine.kernel.waitForPoll();
+    machine.kernel.holdPollers(true);
+    machine.kernel.send(Node, inputReport(4));
+
+    if (openFirst)
+        other = machine.system.open(machine.path(Node));
+    else
+        QCOMPARE(next(*other), QByteArray());
+    machine.kernel.holdPollers(false);
+
+    const QByteArray report = QByteArray(1, '\0') + inputReport(4);
+    QVERIFY2(polled.wait_for(std::chrono::seconds(30)) == std::future_status::ready, "the poller waits still");
+    QCOMPARE(polled.get(), report);
+    QCOMPARE(next(*other), report);
 }
 
 void TestHidrawNodes::longerReportFailsOnlyItsOwnRead()
