@@ -37,7 +37,9 @@ public:
     bool gaveUpWaiting() const { return gaveUp; }
 
 private:
-    static constexpr int PatienceMs = 20000;
+    // Far beyond a whole test on a loaded machine, yet within the test's own time limit: given up
+    // any sooner, the device would be free while a slow test still counts on it being held.
+    static constexpr int PatienceMs = 150000;
 
     QSemaphore holding;
     QSemaphore releasing;

@@ -3,7 +3,8 @@
 // Some of Qt's threads run nothing of ours: QThreadPool's, to which QtGui hands image conversion
 // and scaling, and the QtTest watchdog. They hand memory to and fro under Qt's own futex-based
 // mutexes, which nothing annotates because no call of ours passes them, so TSan reports races
-// between Qt's own allocations, frees and pthread calls. A data race is dropped here only when
+// between Qt's own allocations, frees and pthread calls (GLib's, under Qt's event dispatcher in
+// those threads, count as Qt's). A data race is dropped here only when
 // it lies wholly inside Qt: every access in it was made by Qt's own code (the first frame below
 // TSan's interceptor is in a Qt library), and at least one of them in a thread that at that
 // moment ran no code of ours. Every access our instrumented code makes, Qt's inline header code
@@ -77,7 +78,10 @@ Module moduleOf(void *pc)
     name = name ? name + 1 : info.dli_fname;
     if (std::strncmp(name, "libtsan.", 8) == 0)
         return Module::Runtime;
-    if (std::strncmp(name, "libQt5", 6) == 0 || std::strstr(info.dli_fname, "/qt5/plugins/"))
+    // GLib counts as Qt: it is the event loop under Qt's dispatcher, and in Qt's pooled threads
+    // its slice allocator hands memory between threads in ways that TSan cannot see either.
+    if (std::strncmp(name, "libQt5", 6) == 0 || std::strstr(info.dli_fname, "/qt5/plugins/")
+        || std::strncmp(name, "libglib-2.0.", 12) == 0)
         return Module::Qt;
     return Module::Other;
 }
