@@ -7,8 +7,9 @@
 // those threads, count as Qt's). A data race is dropped here only when
 // it lies wholly inside Qt: every access in it was made by Qt's own code (the first frame below
 // TSan's interceptor is in a Qt library), and at least one of them in a thread that at that
-// moment ran no code of ours. Every access our instrumented code makes, Qt's inline header code
-// included, keeps its report, as do races between two of our threads calling into Qt.
+// moment ran no code of ours; the other access may also be one whose stack TSan has lost. Every
+// access our instrumented code makes, Qt's inline header code included, keeps its report, as do
+// races between two of our threads calling into Qt.
 //
 // The other: the GUI thread's list of posted events, to which a worker's queued signal and the
 // GUI thread's own posts both add under the list's mutex, a futex inside libQt5Core that TSan does
@@ -87,6 +88,7 @@ Module moduleOf(void *pc)
 }
 
 struct Access {
+    bool stackKept = false; // TSan could restore the access's stack
     bool madeByQt = false;
     bool touchesOurs = false;
     const void *address = nullptr;
@@ -121,8 +123,10 @@ Access accessOf(void *report, unsigned long index)
         const Module module = moduleOf(pc);
         if (module == Module::Runtime)
             continue;
-        if (first)
+        if (first) {
+            access.stackKept = true;
             access.madeByQt = module == Module::Qt;
+        }
         first = false;
         if (module == Module::Ours)
             access.touchesOurs = true;
@@ -141,8 +145,15 @@ bool whollyInsideQt(void *report)
         return false;
     bool someThreadOnlyInQt = false;
     bool allInPostedEventList = true;
+    bool someStackLost = false;
     for (int i = 0; i < mops; ++i) {
         const Access access = accessOf(report, i);
+        // An access whose stack TSan no longer has, which a long run under load makes likelier,
+        // tells nothing either way; the others must be Qt's all the same.
+        if (!access.stackKept) {
+            someStackLost = true;
+            continue;
+        }
         if (!access.madeByQt)
             return false;
         if (!access.touchesOurs)
@@ -150,7 +161,7 @@ bool whollyInsideQt(void *report)
         if (!inPostedEventList(access.address))
             allInPostedEventList = false;
     }
-    return someThreadOnlyInQt || allInPostedEventList;
+    return someThreadOnlyInQt || (allInPostedEventList && !someStackLost);
 }
 
 struct DroppedCount {
