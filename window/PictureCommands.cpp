@@ -16,7 +16,7 @@ void TarnokRerov::startTransfer(QThread &worker)
 {
     worker.start(QThread::InheritPriority);
     // A thread that could not be made sends no end signal that would clear this.
-    transferPending = worker.isRunning() || worker.isFinished();
+    transferUnderWay = worker.isRunning() || worker.isFinished();
 }
 
 bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
@@ -25,7 +25,7 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
     // it is read or written, and no running worker's success touched.
     const std::optional<Group> group =
         event->type() == QEvent::MouseButtonPress ? groupOf(*ui, watched) : std::nullopt;
-    if (group && !transferUnderWay()) {
+    if (group && !transferUnderWay) {
         switch (*group) {
         case Group::Read:
             ui->ReadNotSuccessLabel->hide();

@@ -13,7 +13,7 @@ void TarnokRerov::checkDeviceConnection(bool connected)
 {
     // The view of a transfer stays until its end view: a poll or a notification in between would
     // read a running worker's success while it still changes. The first poll after it catches up.
-    if (transferUnderWay())
+    if (transferUnderWay)
         return;
     if (connected)
         showDeviceConnected();
@@ -107,7 +107,7 @@ void TarnokRerov::Read_Status_Changed(bool started)
         ui->ReadLoader->show();
         return;
     }
-    transferPending = false;
+    transferUnderWay = false;
     readDone = master.success;
     ui->ReadNotSuccessLabel->setVisible(!master.success);
     fileLoaded = false;
@@ -127,7 +127,7 @@ void TarnokRerov::program_status_changed(bool started)
         ui->ProgInProgress->show();
         return;
     }
-    transferPending = false;
+    transferUnderWay = false;
     programDone = programDevice.success;
     ui->ProgNotSuccessLabel->setVisible(!programDevice.success);
     getDevice.timer->start();

@@ -49,8 +49,6 @@ private:
 
     void initLoaderAnimations();
     bool refreshDeviceState();
-    // From the press that starts a transfer until its end view.
-    bool transferUnderWay() const { return transferPending; }
     void startTransfer(QThread &worker);
     void showDeviceConnected();
     void showDeviceDisconnected();
@@ -70,7 +68,8 @@ private:
     bool configSaved = false;
     bool fileLoaded = false;
     bool programDone = false;
-    bool transferPending = false;
+    // From the press that starts a transfer until its end view.
+    bool transferUnderWay = false;
     QMovie *readLoader = nullptr;
     QMovie *progLoader = nullptr;
     HDEVNOTIFY deviceNotify = nullptr;

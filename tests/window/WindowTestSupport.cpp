@@ -131,13 +131,13 @@ void DialogAnswerer::look()
 
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         confirmations << box->text();
-        QAbstractButton *button = box->button(question == Question::Yes ? QMessageBox::Yes : QMessageBox::No);
-        if (question == Question::Close)
+        if (question == Question::Close) {
             QMetaObject::invokeMethod(box, "close", Qt::QueuedConnection);
-        else if (button)
+        } else if (QAbstractButton *button = box->button(question == Question::Yes ? QMessageBox::Yes : QMessageBox::No)) {
             QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
-        else
+        } else {
             QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+        }
         return;
     }
     auto *dialog = qobject_cast<QFileDialog *>(modal);
