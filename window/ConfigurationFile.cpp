@@ -56,6 +56,10 @@ void TarnokRerov::SaveCurrentConfiguration()
         ui->SaveCurrentOK->show();
         configSaved = true;
         fileLoaded = false;
+    } else {
+        // No tick for a save that failed, nor the tick of an earlier one at the next poll.
+        ui->SaveCurrentOK->hide();
+        configSaved = false;
     }
     qDebug() << "config file size" << QFileInfo(fileName).size();
 }

@@ -9,14 +9,27 @@
 
 using namespace PictureGroups;
 
+namespace {
+
+// A worker's thread lives on for a moment after its end signal, and start() does nothing then: no
+// run, so no end signal that would clear transferUnderWay. A press in that moment is ignored.
+// wait(0) only asks whether the thread has ended; it never blocks.
+bool hasEnded(QThread &worker)
+{
+    return worker.wait(0);
+}
+
+} // namespace
+
 // Held from the press to the end view, not by the thread's life: a thread that has ended may
 // still have its start and end signals on their way, and until they are handled the flags that
-// choose the view are not yet the transfer's.
-void TarnokRerov::startTransfer(QThread &worker)
+// choose the view are not yet the transfer's. The thread had ended before this start, so one
+// running or finished now is this start's, and its end signal is sure to come.
+bool TarnokRerov::startTransfer(QThread &worker)
 {
     worker.start(QThread::InheritPriority);
-    // A thread that could not be made sends no end signal that would clear this.
     transferUnderWay = worker.isRunning() || worker.isFinished();
+    return transferUnderWay;
 }
 
 bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
@@ -28,18 +41,27 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
     if (group && !transferUnderWay) {
         switch (*group) {
         case Group::Read:
+            if (!hasEnded(master))
+                break;
             ui->ReadNotSuccessLabel->hide();
             master.success = false;
-            startTransfer(master);
+            // A thread that could not be made is a read that failed, and no end view will say so.
+            if (!startTransfer(master))
+                ui->ReadNotSuccessLabel->show();
             break;
         case Group::Save:
             SaveCurrentConfiguration();
             break;
         case Group::Program:
+            if (!hasEnded(programDevice))
+                break;
             ui->ActiveProgramSlaveArrowDown->hide();
             ui->ProgNotSuccessLabel->hide();
             programDevice.success = false;
-            startTransfer(programDevice);
+            if (!startTransfer(programDevice)) {
+                ui->ProgNotSuccessLabel->show();
+                ui->ActiveProgramSlaveArrowDown->show();
+            }
             break;
         case Group::Load:
             for (QWidget *tick : {ui->SaveCurrentOK, ui->MasterReadOK, ui->ProgSlaveOK, ui->ConfigOKLabel})

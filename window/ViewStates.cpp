@@ -100,6 +100,9 @@ void TarnokRerov::Read_Status_Changed(bool started)
     if (started) {
         readDone = false;
         // The program group's cross: the press that started the read hid the read group's own.
+        // A tick that the cross covered stood for the failed run, so it goes too.
+        if (!ui->ProgNotSuccessLabel->isHidden())
+            ui->ProgSlaveOK->hide();
         ui->ProgNotSuccessLabel->hide();
         getDevice.timer->stop();
         ui->ActiveArrowUp->hide();

@@ -17,6 +17,9 @@ TarnokRerov::TarnokRerov(QWidget *parent) : QMainWindow(parent), ui(new Ui_Tarno
     setFixedSize(595, 439);
     // The five flags and deviceNotify start cleared where they are declared.
     initLoaderAnimations();
+    // No failure mark before the first transfer, also in the view that the probe below chooses.
+    master.success = true;
+    programDevice.success = true;
 
     if (usb.OpenDevice()) {
         showUsbLink(*ui, true);
@@ -35,9 +38,6 @@ TarnokRerov::TarnokRerov(QWidget *parent) : QMainWindow(parent), ui(new Ui_Tarno
     master.functions = &functions;
     programDevice.functions = &functions;
     getDevice.functions = &functions;
-    // No failure mark before the first transfer.
-    master.success = true;
-    programDevice.success = true;
 
     connect(&getDevice, SIGNAL(get_Device(bool)), this, SLOT(checkDeviceConnection(bool)));
     connect(&programDevice, SIGNAL(write_status(bool)), this, SLOT(program_status_changed(bool)));

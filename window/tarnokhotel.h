@@ -49,7 +49,8 @@ private:
 
     void initLoaderAnimations();
     bool refreshDeviceState();
-    void startTransfer(QThread &worker);
+    // False when the worker's thread could not be made.
+    bool startTransfer(QThread &worker);
     void showDeviceConnected();
     void showDeviceDisconnected();
     bool askForSaveFileName();

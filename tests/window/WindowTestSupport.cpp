@@ -133,6 +133,8 @@ void DialogAnswerer::look()
         confirmations << box->text();
         if (question == Question::Close) {
             QMetaObject::invokeMethod(box, "close", Qt::QueuedConnection);
+        } else if (question == Question::Return) {
+            QMetaObject::invokeMethod(box, [box] { QTest::keyClick(box, Qt::Key_Return); }, Qt::QueuedConnection);
         } else if (QAbstractButton *button = box->button(question == Question::Yes ? QMessageBox::Yes : QMessageBox::No)) {
             QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
         } else {

@@ -87,6 +87,7 @@ public:
         Yes,
         No,
         Close, // its window closed, as with Escape or the title bar
+        Return, // the Return key, which takes the box's default button
     };
     struct Reply {
         Answer answer;

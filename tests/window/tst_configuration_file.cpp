@@ -128,6 +128,8 @@ private slots:
     void replacingUnderTheAppendedName_data();
     void replacingUnderTheAppendedName();
     void saveThatCannotBeWrittenKeepsTheOldFile();
+    void failedSaveLeavesNoTick_data();
+    void failedSaveLeavesNoTick();
     void saveInAFolder_data();
     void saveInAFolder();
     void saveDuringATransfer();
@@ -234,6 +236,8 @@ void TestConfigurationFile::replacingUnderTheAppendedName_data()
         QTest::newRow(qPrintable(QString(dialog.first) + ", No")) << dialog.second << Question::No << false;
         QTest::newRow(qPrintable(QString(dialog.first) + ", question closed"))
             << dialog.second << Question::Close << false;
+        QTest::newRow(qPrintable(QString(dialog.first) + ", Return (the question's default)"))
+            << dialog.second << Question::Return << false;
     }
 }
 
@@ -290,6 +294,49 @@ void TestConfigurationFile::saveThatCannotBeWrittenKeepsTheOldFile()
     QVERIFY(!fixture.shown.access.configSaved());
     QCOMPARE(fixture.messages.texts(), QStringList{"config file size 1024"});
     QCOMPARE(QDir(fixture.folder.path()).entryList(QDir::Files), QStringList{"config.hex"});
+}
+
+void TestConfigurationFile::failedSaveLeavesNoTick_data()
+{
+    QTest::addColumn<QString>("failing"); // the name the failed save is given
+    QTest::addColumn<bool>("wholeImage");
+    QTest::newRow("no file can be made there") << "missing/b.hex" << true;
+    QTest::newRow("no whole image to save") << "b.hex" << false;
+}
+
+// A good save, a failed one, a good one again, each followed by a poll of the remote that answers:
+// the tick of the first save must not stand for the second, at once or at the poll.
+void TestConfigurationFile::failedSaveLeavesNoTick()
+{
+    QFETCH(QString, failing);
+    QFETCH(bool, wholeImage);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.afterGoodRead();
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    QTemporaryDir folder;
+    DialogAnswerer answerer({{Answer::Accept, folder.filePath("a.hex")},
+                             {Answer::Force, folder.filePath(failing)},
+                             {Answer::Accept, folder.filePath("c.hex")}});
+    const auto saveThenPoll = [&](bool succeeds) {
+        shown.window.SaveCurrentConfiguration();
+        for (int poll = 0; poll < 2; ++poll) {
+            QCOMPARE(ui.SaveCurrentOK->isHidden(), !succeeds);
+            QCOMPARE(shown.access.configSaved(), succeeds);
+            QVERIFY(QMetaObject::invokeMethod(&shown.access.getDevice(), "run"));
+        }
+    };
+
+    saveThenPoll(true);
+    if (!wholeImage)
+        shown.access.functions().ReplaceEEPROMData(QByteArray());
+    saveThenPoll(false);
+    QVERIFY(!QFile::exists(folder.filePath(failing)));
+    QCOMPARE(shown.access.functions().CopyEEPROMData(), wholeImage ? masterImage() : QByteArray());
+    shown.access.functions().ReplaceEEPROMData(masterImage());
+    saveThenPoll(true);
+    QCOMPARE(answerer.dialogs.size(), 3);
+    QCOMPARE(fileContent(folder.filePath("c.hex")), masterImage());
 }
 
 void TestConfigurationFile::saveInAFolder_data()

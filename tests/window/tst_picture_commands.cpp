@@ -3,9 +3,12 @@
 // transfer runs; and nothing on the GUI thread waits for the device while a transfer holds it.
 #include "WindowTestSupport.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace WindowTest;
 
@@ -55,6 +58,67 @@ void checkOutcome(const Outcome &outcome, int command)
     QCOMPARE(outcome.dialogs, expectedDialogs);
 }
 
+QThread &workerOf(const ShownWindow &shown, int transfer)
+{
+    return transfer == Read ? static_cast<QThread &>(shown.access.master()) : shown.access.programDevice();
+}
+
+// Holds the worker's thread inside its first end signal, once the window's own queued slot has
+// been posted (it was connected first), so the end view can come while the thread is still in
+// run(). Lets go when told, at the latest when it goes, and waits for the thread before its
+// connection goes.
+class EndSignalGate : public QObject {
+public:
+    explicit EndSignalGate(QThread &worker) : worker(worker)
+    {
+        const auto hold = [this](bool started) {
+            if (started || held.exchange(true))
+                return;
+            letGo.acquire();
+        };
+        if (auto *read = qobject_cast<ReadMaster *>(&worker))
+            connect(read, &ReadMaster::Read_Status, this, hold, Qt::DirectConnection);
+        else
+            connect(static_cast<ProgramDevice *>(&worker), &ProgramDevice::write_status, this, hold,
+                    Qt::DirectConnection);
+    }
+    ~EndSignalGate() override
+    {
+        release();
+        worker.wait();
+    }
+    void release()
+    {
+        if (!released.exchange(true))
+            letGo.release();
+    }
+
+private:
+    QThread &worker;
+    QSemaphore letGo;
+    std::atomic_bool held{false};
+    std::atomic_bool released{false};
+};
+
+void addTransferRows()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::newRow("read") << int(Read);
+    QTest::newRow("programming") << int(Program);
+}
+
+// The window follows the remote again: its red cross when it is pulled out, its tick when it is back.
+void checkViewFollowsTheRemote(ShownWindow &shown)
+{
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    shown.remote->pullOut();
+    QVERIFY(!ui.DeviceNotConnectedRed->isHidden());
+    QVERIFY(ui.DeviceConnectedGreen->isHidden());
+    shown.remote->plugBackIn();
+    QVERIFY(ui.DeviceNotConnectedRed->isHidden());
+    QVERIFY(!ui.DeviceConnectedGreen->isHidden());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Gap)
@@ -72,6 +136,10 @@ private slots:
     void guiThreadNeverWaitsForTheDevice();
     void viewStaysUntilTheTransferEnds_data();
     void viewStaysUntilTheTransferEnds();
+    void pressInAWorkersLastMoment_data();
+    void pressInAWorkersLastMoment();
+    void workerThatCannotStart_data();
+    void workerThatCannotStart();
 };
 
 void TestPictureCommands::initTestCase()
@@ -342,6 +410,82 @@ void TestPictureCommands::viewStaysUntilTheTransferEnds()
     shown.window.checkDeviceConnection(false);
     QVERIFY(!ui.DeviceNotConnectedRed->isHidden());
     QVERIFY(ui.DeviceConnectedGreen->isHidden());
+}
+
+void TestPictureCommands::pressInAWorkersLastMoment_data()
+{
+    addTransferRows();
+}
+
+// The end view has come, but the thread has not yet left run(): start() would do nothing there,
+// so the press is ignored, touches no success of the running worker, and holds nothing.
+void TestPictureCommands::pressInAWorkersLastMoment()
+{
+    QFETCH(int, transfer);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.afterGoodRead();
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    QThread &worker = workerOf(shown, transfer);
+    QWidget *picture = widget(shown.window, Groups[transfer].coloured.last());
+    TransferWatch watch(shown.access);
+    EndSignalGate gate(worker);
+
+    click(shown.window, picture);
+    QTRY_COMPARE(watch.readEnds + watch.programEnds, 1);
+    QVERIFY(worker.isRunning());
+    click(shown.window, picture);
+
+    QVERIFY(worker.isRunning());
+    QVERIFY(shown.access.master().success);
+    QVERIFY(shown.access.programDevice().success);
+    QVERIFY(!ui.ActiveProgramSlaveArrowDown->isHidden());
+    gate.release();
+    QTRY_VERIFY(worker.isFinished());
+    QCOMPARE(watch.readStarts + watch.programStarts, 1);
+
+    checkViewFollowsTheRemote(shown);
+    if (QTest::currentTestFailed())
+        return;
+    click(shown.window, picture);
+    QTRY_COMPARE(watch.readEnds + watch.programEnds, 2);
+    QCOMPARE(watch.readStarts + watch.programStarts, 2);
+}
+
+void TestPictureCommands::workerThatCannotStart_data()
+{
+    addTransferRows();
+}
+
+// A stack size below the system's least: the thread is never made. The press shows the transfer
+// as failed, holds nothing, and the next press, with a thread that can be made, runs.
+void TestPictureCommands::workerThatCannotStart()
+{
+    QFETCH(int, transfer);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.afterGoodRead();
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    QThread &worker = workerOf(shown, transfer);
+    QWidget *cross = transfer == Read ? ui.ReadNotSuccessLabel : ui.ProgNotSuccessLabel;
+    QWidget *picture = widget(shown.window, Groups[transfer].coloured.last());
+    TransferWatch watch(shown.access);
+
+    worker.setStackSize(1);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("QThread::start: Thread stack size error"));
+    click(shown.window, picture);
+
+    QVERIFY(!started(worker));
+    QVERIFY(!cross->isHidden());
+    QVERIFY(!ui.ActiveProgramSlaveArrowDown->isHidden());
+    checkViewFollowsTheRemote(shown);
+    if (QTest::currentTestFailed())
+        return;
+
+    worker.setStackSize(0);
+    click(shown.window, picture);
+    QTRY_COMPARE(watch.readEnds + watch.programEnds, 1);
+    QVERIFY(cross->isHidden());
 }
 
 QTEST_MAIN(TestPictureCommands)

@@ -2,6 +2,7 @@
 // and at the start and end of each transfer. Every widget a rule sets starts
 // from the opposite of what the rule gives it; every widget a rule keeps starts shown in one run
 // of the row and hidden in the other, and must come out as it went in.
+#include "ChunkPlan.h"
 #include "SimulatedHidSystem.h"
 #include "WindowTestSupport.h"
 
@@ -140,7 +141,10 @@ private slots:
     void failureCrossesWithoutARemote();
     void pollChoosesTheView_data();
     void pollChoosesTheView();
+    void readStarts_data();
     void readStarts();
+    void programmingTickThroughARead_data();
+    void programmingTickThroughARead();
     void readEnds_data();
     void readEnds();
     void programmingStarts();
@@ -239,24 +243,69 @@ void TestViewStates::pollChoosesTheView()
     QCOMPARE(ui.ActiveBox3->isHidden(), !answered);
 }
 
+void TestViewStates::readStarts_data()
+{
+    QTest::addColumn<bool>("programCross");
+    QTest::newRow("program cross over its tick") << true;
+    QTest::newRow("program tick alone") << false;
+}
+
 void TestViewStates::readStarts()
 {
+    QFETCH(bool, programCross);
     Fixture fixture;
     const Ui_TarnokRerov &ui = fixture.access.ui();
     fixture.access.readDone() = true;
-    for (QWidget *widget : {ui.ProgNotSuccessLabel, ui.ProgSlaveOK, ui.ActiveArrowUp, ui.MasterReadOK})
+    for (QWidget *widget : {ui.ProgSlaveOK, ui.ActiveArrowUp, ui.MasterReadOK})
         widget->show();
+    ui.ProgNotSuccessLabel->setVisible(programCross);
     ui.ReadLoader->hide();
 
     fixture.window.Read_Status_Changed(true);
 
     QVERIFY(!fixture.access.readDone());
     QVERIFY(ui.ProgNotSuccessLabel->isHidden());
-    QVERIFY(!ui.ProgSlaveOK->isHidden());
+    // The tick that the cross covered stood for a failed run and goes with it; a tick alone stays.
+    QCOMPARE(ui.ProgSlaveOK->isHidden(), programCross);
     QVERIFY(!fixture.access.getDevice().timer->isActive());
     QVERIFY(ui.ActiveArrowUp->isHidden());
     QVERIFY(ui.MasterReadOK->isHidden());
     QVERIFY(!ui.ReadLoader->isHidden());
+}
+
+void TestViewStates::programmingTickThroughARead_data()
+{
+    QTest::addColumn<bool>("runSucceeds");
+    QTest::newRow("failed run, then a read") << false;
+    QTest::newRow("good run, then a read") << true;
+}
+
+// Through the window's presses: a run, then a read of the same remote, then a poll.
+void TestViewStates::programmingTickThroughARead()
+{
+    QFETCH(bool, runSucceeds);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.afterGoodRead();
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    TransferWatch watch(shown.access);
+    // A slave; a failing one keeps its old content from the third chunk on.
+    shown.remote->setImage(slaveImage());
+    if (!runSucceeds)
+        shown.remote->keepOldContentFrom(RemoteProtocol::ImageSpace, chunkPlan().at(2).address);
+
+    click(shown.window, ui.ProgramToSlaveLabel);
+    QTRY_COMPARE(watch.programEnds, 1);
+    QVERIFY(!ui.ProgSlaveOK->isHidden());
+    QCOMPARE(ui.ProgNotSuccessLabel->isHidden(), runSucceeds);
+
+    click(shown.window, ui.getDataFromMasterLabel);
+    QTRY_COMPARE(watch.readEnds, 1);
+    for (int poll = 0; poll < 2; ++poll) {
+        QVERIFY(ui.ProgNotSuccessLabel->isHidden());
+        QCOMPARE(ui.ProgSlaveOK->isHidden(), !runSucceeds);
+        QVERIFY(QMetaObject::invokeMethod(&shown.access.getDevice(), "run"));
+    }
 }
 
 void TestViewStates::readEnds_data()

@@ -41,6 +41,14 @@ QList<QWidget *> usbMarks(const Ui_TarnokRerov &ui)
     return {ui.UsbNotConnectedGrey, ui.UsbNotConnectedRed, ui.UsbConnectedGrey, ui.UsbConnectedGreen};
 }
 
+QList<QWidget *> crosses(const Ui_TarnokRerov &ui)
+{
+    return {ui.ReadNotSuccessLabel, ui.ProgNotSuccessLabel};
+}
+
+// How the remote plugged in before the window is made answers its probe.
+enum Answer { Identifies, OtherKind, Silent };
+
 } // namespace
 
 class TestWindowObject : public QObject {
@@ -97,9 +105,7 @@ void TestWindowObject::probeWithoutARemote()
     const Ui_TarnokRerov &ui = TarnokRerovTestAccess(window).ui();
 
     QCOMPARE(shown(usbMarks(ui)), (QStringList{"UsbNotConnectedRed", "UsbConnectedGrey"}));
-    QCOMPARE(shown(resultMarks(ui) + deviceMarks(ui)), QStringList());
-    QVERIFY(ui.ReadNotSuccessLabel->isHidden());
-    QVERIFY(ui.ProgNotSuccessLabel->isHidden());
+    QCOMPARE(shown(resultMarks(ui) + deviceMarks(ui) + crosses(ui)), QStringList());
     // No view chosen: every group keeps the form's pictures until the first poll.
     for (PictureGroups::Group group : PictureGroups::AllGroups)
         for (const QWidget *picture : PictureGroups::coloured(ui, group) + PictureGroups::grey(ui, group))
@@ -111,39 +117,46 @@ void TestWindowObject::probeWithARemote_data()
 {
     QTest::addColumn<quint16>("vendorId");
     QTest::addColumn<quint16>("productId");
-    QTest::addColumn<bool>("rightKind");
-    QTest::newRow("VID_7A4F&PID_1007") << quint16(0x7A4F) << quint16(0x1007) << true;
-    QTest::newRow("VID_3F8D&PID_0004") << quint16(0x3F8D) << quint16(0x0004) << true;
-    QTest::newRow("VID_7A4F&PID_1001") << quint16(0x7A4F) << quint16(0x1001) << true;
-    QTest::newRow("remote of another kind") << quint16(0x7A4F) << quint16(0x1007) << false;
+    QTest::addColumn<int>("answer"); // Answer
+    QTest::newRow("VID_7A4F&PID_1007") << quint16(0x7A4F) << quint16(0x1007) << int(Identifies);
+    QTest::newRow("VID_3F8D&PID_0004") << quint16(0x3F8D) << quint16(0x0004) << int(Identifies);
+    QTest::newRow("VID_7A4F&PID_1001") << quint16(0x7A4F) << quint16(0x1001) << int(Identifies);
+    QTest::newRow("remote of another kind") << quint16(0x7A4F) << quint16(0x1007) << int(OtherKind);
+    QTest::newRow("remote that does not answer") << quint16(0x7A4F) << quint16(0x1007) << int(Silent);
 }
 
 void TestWindowObject::probeWithARemote()
 {
     QFETCH(quint16, vendorId);
     QFETCH(quint16, productId);
-    QFETCH(bool, rightKind);
+    QFETCH(int, answer);
     SimulatedHidSystem system;
     SimulatedRemote &remote = system.plugRemote(vendorId, productId);
-    if (!rightKind)
+    if (answer == OtherKind)
         remote.setKindWord(0x2040);
+    if (answer == Silent)
+        remote.addFault(ReplyFault::NoAnswer);
     TarnokRerov window;
     const Ui_TarnokRerov &ui = TarnokRerovTestAccess(window).ui();
 
-    // Before the window is shown: the status request, then the identification.
-    const QList<quint16> identification = rightKind
-        ? QList<quint16>{RemoteProtocol::IdentifyCode, RemoteProtocol::MemoryAccessCode, RemoteProtocol::ReadMemoryCode, RemoteProtocol::MemoryAccessCode}
-        : QList<quint16>{RemoteProtocol::IdentifyCode, RemoteProtocol::MemoryAccessCode};
+    // Before the window is shown: the status request, then the identification, which stops at
+    // the first request that is not answered.
+    const QList<quint16> identification =
+        answer == Identifies ? QList<quint16>{RemoteProtocol::IdentifyCode, RemoteProtocol::MemoryAccessCode,
+                                              RemoteProtocol::ReadMemoryCode, RemoteProtocol::MemoryAccessCode}
+        : answer == OtherKind ? QList<quint16>{RemoteProtocol::IdentifyCode, RemoteProtocol::MemoryAccessCode}
+                              : QList<quint16>{RemoteProtocol::IdentifyCode};
     QCOMPARE(remote.writtenCodes(), QList<quint16>{quint16(RemoteProtocol::StatusRequest)} + identification);
     QVERIFY(!window.isVisible());
 
     QCOMPARE(shown(usbMarks(ui)), (QStringList{"UsbNotConnectedGrey", "UsbConnectedGreen"}));
     const QStringList answered{"DeviceNotconnectedGrey", "DeviceConnectedGreen"};
     const QStringList refused{"DeviceNotconnectedGrey", "DeviceNotConnectedRed", "DeviceConnectedGrey"};
-    QCOMPARE(shown(deviceMarks(ui)), rightKind ? answered : refused);
-    QCOMPARE(shown(resultMarks(ui)), QStringList());
-    QCOMPARE(ui.ActiveRemoteLabel->isHidden(), !rightKind);
-    QCOMPARE(ui.DeactiveRemoteLabel->isHidden(), rightKind);
+    QCOMPARE(shown(deviceMarks(ui)), answer == Identifies ? answered : refused);
+    // No transfer has failed yet, so no red cross either.
+    QCOMPARE(shown(resultMarks(ui) + crosses(ui)), QStringList());
+    QCOMPARE(ui.ActiveRemoteLabel->isHidden(), answer != Identifies);
+    QCOMPARE(ui.DeactiveRemoteLabel->isHidden(), answer == Identifies);
     QVERIFY(ui.ActiveSaveLabel->isHidden());
 }
 
