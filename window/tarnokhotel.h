@@ -69,7 +69,8 @@ private:
     bool configSaved = false;
     bool fileLoaded = false;
     bool programDone = false;
-    // From the press that starts a transfer until its end view.
+    // From the press that starts a transfer until its end view: set only when that press made the
+    // worker's thread, whose end signal then is sure to come.
     bool transferUnderWay = false;
     QMovie *readLoader = nullptr;
     QMovie *progLoader = nullptr;
