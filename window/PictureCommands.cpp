@@ -9,26 +9,26 @@
 
 using namespace PictureGroups;
 
-namespace {
-
+// A press on a transfer's group: hides the group's cross, clears the worker's success and starts
+// it. The view is held from here to the end view, not by the thread's life: a thread that has
+// ended may still have its start and end signals on their way, and until they are handled the
+// flags that choose the view are not yet the transfer's.
+//
 // A worker's thread lives on for a moment after its end signal, and start() does nothing then: no
-// run, so no end signal that would clear transferUnderWay. A press in that moment is ignored.
-// wait(0) only asks whether the thread has ended; it never blocks.
-bool hasEnded(QThread &worker)
+// run, so no end signal that would clear transferUnderWay. A press in that moment is ignored;
+// wait(0) only asks whether the thread has ended, it never blocks. Once it has, a thread running
+// or finished after start() is this press's, and its end signal is sure to come.
+bool TarnokRerov::startTransfer(QThread &worker, bool &success, QWidget *cross)
 {
-    return worker.wait(0);
-}
-
-} // namespace
-
-// Held from the press to the end view, not by the thread's life: a thread that has ended may
-// still have its start and end signals on their way, and until they are handled the flags that
-// choose the view are not yet the transfer's. The thread had ended before this start, so one
-// running or finished now is this start's, and its end signal is sure to come.
-bool TarnokRerov::startTransfer(QThread &worker)
-{
+    if (!worker.wait(0))
+        return false;
+    cross->hide();
+    success = false;
     worker.start(QThread::InheritPriority);
     transferUnderWay = worker.isRunning() || worker.isFinished();
+    // A thread that could not be made is a transfer that failed, and no end view will say so.
+    if (!transferUnderWay)
+        cross->show();
     return transferUnderWay;
 }
 
@@ -41,27 +41,16 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
     if (group && !transferUnderWay) {
         switch (*group) {
         case Group::Read:
-            if (!hasEnded(master))
-                break;
-            ui->ReadNotSuccessLabel->hide();
-            master.success = false;
-            // A thread that could not be made is a read that failed, and no end view will say so.
-            if (!startTransfer(master))
-                ui->ReadNotSuccessLabel->show();
+            startTransfer(master, master.success, ui->ReadNotSuccessLabel);
             break;
         case Group::Save:
             SaveCurrentConfiguration();
             break;
         case Group::Program:
-            if (!hasEnded(programDevice))
-                break;
             ui->ActiveProgramSlaveArrowDown->hide();
-            ui->ProgNotSuccessLabel->hide();
-            programDevice.success = false;
-            if (!startTransfer(programDevice)) {
-                ui->ProgNotSuccessLabel->show();
+            // Back at once when nothing runs: the busy animation will not take its place.
+            if (!startTransfer(programDevice, programDevice.success, ui->ProgNotSuccessLabel))
                 ui->ActiveProgramSlaveArrowDown->show();
-            }
             break;
         case Group::Load:
             for (QWidget *tick : {ui->SaveCurrentOK, ui->MasterReadOK, ui->ProgSlaveOK, ui->ConfigOKLabel})

@@ -49,8 +49,8 @@ private:
 
     void initLoaderAnimations();
     bool refreshDeviceState();
-    // False when the worker's thread could not be made.
-    bool startTransfer(QThread &worker);
+    // False when nothing runs: the last thread has not ended yet, or a new one could not be made.
+    bool startTransfer(QThread &worker, bool &success, QWidget *cross);
     void showDeviceConnected();
     void showDeviceDisconnected();
     bool askForSaveFileName();

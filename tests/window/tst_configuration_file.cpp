@@ -107,6 +107,15 @@ struct FileFixture {
     }
     QString path(const QString &name) const { return folder.filePath(name); }
     QByteArray image() const { return shown.access.functions().CopyEEPROMData(); }
+    // The marks and focus that a cancelled save must change: the save tick shown, the read tick
+    // hidden, the focus on a button.
+    void beforeACancel(bool readDone)
+    {
+        shown.access.readDone() = readDone;
+        shown.access.ui().SaveCurrentOK->show();
+        shown.access.ui().MasterReadOK->hide();
+        shown.access.ui().InfoButton->setFocus();
+    }
 
     ShownWindow shown{false};
     QTemporaryDir folder;
@@ -250,10 +259,7 @@ void TestConfigurationFile::replacingUnderTheAppendedName()
     QFETCH(bool, replaced);
     FileFixture fixture;
     TarnokRerovTestAccess &access = fixture.shown.access;
-    access.readDone() = true;
-    access.ui().MasterReadOK->hide();
-    access.ui().SaveCurrentOK->show();
-    access.ui().InfoButton->setFocus();
+    fixture.beforeACancel(true);
     const QString path = fixture.path("config.hex");
     const QByteArray old(1024, 'o');
     writeFile(path, old);
@@ -430,10 +436,7 @@ void TestConfigurationFile::cancelledSave()
     QFETCH(bool, readDone);
     FileFixture fixture;
     TarnokRerovTestAccess &access = fixture.shown.access;
-    access.readDone() = readDone;
-    access.ui().SaveCurrentOK->show();
-    access.ui().MasterReadOK->hide();
-    access.ui().InfoButton->setFocus();
+    fixture.beforeACancel(readDone);
     DialogAnswerer answerer({{Answer::Cancel, {}}});
 
     fixture.shown.window.SaveCurrentConfiguration();

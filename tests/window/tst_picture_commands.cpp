@@ -374,7 +374,7 @@ void TestPictureCommands::viewStaysUntilTheTransferEnds()
     QVERIFY(shown.exposed);
     shown.afterGoodRead();
     const Ui_TarnokRerov &ui = shown.access.ui();
-    QThread &worker = transfer == Read ? static_cast<QThread &>(shown.access.master()) : shown.access.programDevice();
+    QThread &worker = workerOf(shown, transfer);
     QWidget *picture = widget(shown.window, Groups[transfer].coloured.last());
     TransferWatch watch(shown.access);
     auto holder = std::make_unique<DeviceLockHolder>(shown.access.functions());
