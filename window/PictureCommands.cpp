@@ -15,21 +15,27 @@ using namespace PictureGroups;
 // flags that choose the view are not yet the transfer's.
 //
 // A worker's thread lives on for a moment after its end signal, and start() does nothing then: no
-// run, so no end signal that would clear transferUnderWay. A press in that moment is ignored;
-// wait(0) only asks whether the thread has ended, it never blocks. Once it has, a thread running
-// or finished after start() is this press's, and its end signal is sure to come.
-bool TarnokRerov::startTransfer(QThread &worker, bool &success, QWidget *cross)
+// run, so no end signal that would clear transferUnderWay. A press in that moment is ignored.
+// Once the last thread has ended, a thread that this start made is sure to send its end signal.
+// A thread that could not be made is a transfer that failed, and no end view will say so, so the
+// press gives that end view itself, with success false.
+bool TarnokRerov::startTransfer(WorkerStart &start, bool &success, QWidget *cross,
+                                void (TarnokRerov::*endView)(bool))
 {
-    if (!worker.wait(0))
+    if (!start.lastThreadEnded())
         return false;
     cross->hide();
     success = false;
-    worker.start(QThread::InheritPriority);
-    transferUnderWay = worker.isRunning() || worker.isFinished();
-    // A thread that could not be made is a transfer that failed, and no end view will say so.
+    transferUnderWay = start.start();
     if (!transferUnderWay)
-        cross->show();
+        (this->*endView)(false);
     return transferUnderWay;
+}
+
+void TarnokRerov::hideResultTicks()
+{
+    for (QWidget *tick : {ui->SaveCurrentOK, ui->MasterReadOK, ui->ProgSlaveOK, ui->ConfigOKLabel})
+        tick->hide();
 }
 
 bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
@@ -41,7 +47,7 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
     if (group && !transferUnderWay) {
         switch (*group) {
         case Group::Read:
-            startTransfer(master, master.success, ui->ReadNotSuccessLabel);
+            startTransfer(masterStart, master.success, ui->ReadNotSuccessLabel, &TarnokRerov::Read_Status_Changed);
             break;
         case Group::Save:
             SaveCurrentConfiguration();
@@ -49,16 +55,18 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
         case Group::Program:
             ui->ActiveProgramSlaveArrowDown->hide();
             // Back at once when nothing runs: the busy animation will not take its place.
-            if (!startTransfer(programDevice, programDevice.success, ui->ProgNotSuccessLabel))
+            if (!startTransfer(programStart, programDevice.success, ui->ProgNotSuccessLabel,
+                               &TarnokRerov::program_status_changed))
                 ui->ActiveProgramSlaveArrowDown->show();
             break;
         case Group::Load:
-            for (QWidget *tick : {ui->SaveCurrentOK, ui->MasterReadOK, ui->ProgSlaveOK, ui->ConfigOKLabel})
-                tick->hide();
+            hideResultTicks();
             if (LoadHEXFile()) {
                 fileLoaded = true;
                 configSaved = false;
                 readDone = false;
+                // The polls while the dialog was up drew the ticks again from the flags before it.
+                hideResultTicks();
                 for (QWidget *picture : {ui->ConfigOKLabel, ui->ActiveProgramSlaveBox, ui->ActiveProgramSlaveArrowDown,
                                          ui->ActiveProgramSlaveRemote, ui->ProgramToSlaveLabel})
                     picture->show();

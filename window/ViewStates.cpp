@@ -114,6 +114,12 @@ void TarnokRerov::Read_Status_Changed(bool started)
     readDone = master.success;
     ui->ReadNotSuccessLabel->setVisible(!master.success);
     fileLoaded = false;
+    // A good read's image is in no file yet. After any read the image came from no file, and the
+    // save tick goes too: without a good read no view shows it.
+    if (master.success)
+        configSaved = false;
+    ui->SaveCurrentOK->hide();
+    ui->ConfigOKLabel->hide();
     ui->MasterReadOK->show();
     ui->ActiveArrowUp->show();
     ui->ReadLoader->hide();

@@ -11,6 +11,7 @@
 #include "ReadMaster.h"
 #include "TarnokRerovFunctions.h"
 #include "USB.h"
+#include "WorkerStart.h"
 #include "windows_api.h"
 
 #include <QMainWindow>
@@ -49,8 +50,10 @@ private:
 
     void initLoaderAnimations();
     bool refreshDeviceState();
-    // False when nothing runs: the last thread has not ended yet, or a new one could not be made.
-    bool startTransfer(QThread &worker, bool &success, QWidget *cross);
+    // False when nothing runs: the last thread has not ended yet, or a new one could not be made,
+    // which ends as that transfer's failure through its end view.
+    bool startTransfer(WorkerStart &start, bool &success, QWidget *cross, void (TarnokRerov::*endView)(bool));
+    void hideResultTicks();
     void showDeviceConnected();
     void showDeviceDisconnected();
     bool askForSaveFileName();
@@ -64,6 +67,8 @@ private:
     ReadMaster master;
     ProgramDevice programDevice;
     GetDevice getDevice;
+    WorkerStart masterStart{master};
+    WorkerStart programStart{programDevice};
     bool notificationRegistered = false;
     bool readDone = false;
     bool configSaved = false;
