@@ -1,6 +1,7 @@
 // Presses on the window's pictures, landing where a person's would: each coloured picture starts
 // its group's command on the press, with any button; nothing else reacts; nothing reacts while a
 // transfer runs; and nothing on the GUI thread waits for the device while a transfer holds it.
+#include "ThreadStarts.h"
 #include "WindowTestSupport.h"
 
 #include <QSemaphore>
@@ -11,13 +12,14 @@
 #include <atomic>
 
 using namespace WindowTest;
+using ThreadStarts::NextStart;
 
 namespace {
 
 enum Command { Read, Save, Load, Program };
 
 // Where a transfer stands when the view is asked for.
-enum class Gap { WorkerWaitsForTheDevice, EndOnItsWay, StartAndEndOnTheirWay };
+enum class Gap { WorkerWaitsForTheDevice, EndOnItsWay, StartAndEndOnTheirWay, EndedBeforeStartReturned };
 
 // A press handed to the picture at once, with no event loop run before or after it (a click
 // through the window system runs it, and with it the signals already on their way).
@@ -122,6 +124,7 @@ void checkViewFollowsTheRemote(ShownWindow &shown)
 } // namespace
 
 Q_DECLARE_METATYPE(Gap)
+Q_DECLARE_METATYPE(NextStart)
 
 class TestPictureCommands : public QObject {
     Q_OBJECT
@@ -356,6 +359,7 @@ void TestPictureCommands::viewStaysUntilTheTransferEnds_data()
         {"worker waits for the device", Gap::WorkerWaitsForTheDevice},
         {"thread ended, its end signal on its way", Gap::EndOnItsWay},
         {"thread ended, its start and end signals on their way", Gap::StartAndEndOnTheirWay},
+        {"thread ended before start() returned", Gap::EndedBeforeStartReturned},
     };
     for (const auto &transfer : transfers)
         for (const auto &gap : gaps)
@@ -393,6 +397,12 @@ void TestPictureCommands::viewStaysUntilTheTransferEnds()
         holder->release();
         pressWithoutHandlingEvents(picture);
         worker.wait();
+        break;
+    case Gap::EndedBeforeStartReturned:
+        holder->release();
+        ThreadStarts::steer(worker, NextStart::EndsBeforeStartReturns);
+        pressWithoutHandlingEvents(picture);
+        QVERIFY(worker.isFinished());
         break;
     }
 
@@ -454,36 +464,69 @@ void TestPictureCommands::pressInAWorkersLastMoment()
 
 void TestPictureCommands::workerThatCannotStart_data()
 {
-    addTransferRows();
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<NextStart>("failure");
+    const QList<QPair<const char *, int>> transfers = {{"read", Read}, {"programming", Program}};
+    const QList<QPair<const char *, NextStart>> failures = {
+        {"left as Qt on Unix leaves it", NextStart::FailsAsOnUnix},
+        {"left finished, as Qt on Windows leaves it", NextStart::FailsAsOnWindows},
+    };
+    for (const auto &transfer : transfers)
+        for (const auto &failure : failures)
+            QTest::newRow(qPrintable(QString("%1, %2").arg(transfer.first, failure.first)))
+                << transfer.second << failure.second;
 }
 
-// A stack size below the system's least: the thread is never made. The press shows the transfer
-// as failed, holds nothing, and the next press, with a thread that can be made, runs.
+// No thread is made. The press ends as that transfer's failure: its cross, its flags as a failed
+// end leaves them, also at the next poll and with the remote pulled out; nothing is held, and the
+// next press, whose thread can be made, runs.
 void TestPictureCommands::workerThatCannotStart()
 {
     QFETCH(int, transfer);
+    QFETCH(NextStart, failure);
     ShownWindow shown;
     QVERIFY(shown.exposed);
     shown.afterGoodRead();
-    const Ui_TarnokRerov &ui = shown.access.ui();
+    TarnokRerovTestAccess &access = shown.access;
+    const Ui_TarnokRerov &ui = access.ui();
+    access.programDone() = true;
     QThread &worker = workerOf(shown, transfer);
     QWidget *cross = transfer == Read ? ui.ReadNotSuccessLabel : ui.ProgNotSuccessLabel;
     QWidget *picture = widget(shown.window, Groups[transfer].coloured.last());
-    TransferWatch watch(shown.access);
+    TransferWatch watch(access);
+    QSignalSpy threadsMade(&worker, &QThread::started);
 
-    worker.setStackSize(1);
+    ThreadStarts::steer(worker, failure);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("QThread::start: Thread stack size error"));
     click(shown.window, picture);
+    QCoreApplication::processEvents();
 
-    QVERIFY(!started(worker));
+    QCOMPARE(threadsMade.count(), 0);
+    QCOMPARE(watch.readStarts + watch.programStarts, 0);
     QVERIFY(!cross->isHidden());
     QVERIFY(!ui.ActiveProgramSlaveArrowDown->isHidden());
+    if (transfer == Read) {
+        QVERIFY(!access.readDone());
+        QVERIFY(!access.fileLoaded());
+        QVERIFY(access.programDone());
+    } else {
+        QVERIFY(!access.programDone());
+        QVERIFY(access.readDone());
+    }
+    // Without a good read the poll greys the save and program groups, and keeps the cross.
+    QVERIFY(QMetaObject::invokeMethod(&access.getDevice(), "run"));
+    QVERIFY(!cross->isHidden());
+    for (int group : {int(Save), int(Program)})
+        QCOMPARE(widget(shown.window, Groups[group].coloured.first())->isHidden(), transfer == Read);
+    // The pulled-out view shows the cross from the worker's success.
+    shown.remote->pullOut();
+    QVERIFY(!cross->isHidden());
+    shown.remote->plugBackIn();
     checkViewFollowsTheRemote(shown);
     if (QTest::currentTestFailed())
         return;
 
-    worker.setStackSize(0);
-    click(shown.window, picture);
+    click(shown.window, widget(shown.window, Groups[transfer].coloured.last()));
     QTRY_COMPARE(watch.readEnds + watch.programEnds, 1);
     QVERIFY(cross->isHidden());
 }
