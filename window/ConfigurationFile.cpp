@@ -78,10 +78,6 @@ bool TarnokRerov::LoadHEXFile()
         // A chosen file that failed: no load tick for it, neither now (the polls while the dialog
         // was up may have drawn the last load's) nor at the next poll. A cancel keeps the last
         // load's, whose image is still the one in memory.
-        if (!name.isEmpty()) {
-            fileLoaded = false;
-            ui->ConfigOKLabel->hide();
-        }
         return false;
     }
     return true;

@@ -52,7 +52,8 @@ private:
     bool refreshDeviceState();
     // False when nothing runs: the last thread has not ended yet, or a new one could not be made,
     // which ends as that transfer's failure through its end view.
-    bool startTransfer(WorkerStart &start, bool &success, QWidget *cross, void (TarnokRerov::*endView)(bool));
+    bool startTransfer(WorkerStart &start, bool &success, QWidget *tick, QWidget *cross,
+                       void (TarnokRerov::*endView)(bool));
     void hideResultTicks();
     void showDeviceConnected();
     void showDeviceDisconnected();
