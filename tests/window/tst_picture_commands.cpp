@@ -132,6 +132,8 @@ private slots:
     void initTestCase();
     void pressStartsItsGroupsCommand_data();
     void pressStartsItsGroupsCommand();
+    void pressTakesTheTickWithTheCross_data();
+    void pressTakesTheTickWithTheCross();
     void pressesThatStartNothing_data();
     void pressesThatStartNothing();
     void pressesDuringATransferAreIgnored_data();
@@ -209,6 +211,34 @@ void TestPictureCommands::pressStartsItsGroupsCommand()
         break;
     }
     checkOutcome(outcomeOf(shown, answerer), command);
+}
+
+void TestPictureCommands::pressTakesTheTickWithTheCross_data()
+{
+    addTransferRows();
+}
+
+// After a failed transfer the cross covers its tick. The press takes both away before the start
+// view comes, so the tick of the failed transfer is never seen on its own.
+void TestPictureCommands::pressTakesTheTickWithTheCross()
+{
+    QFETCH(int, transfer);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    shown.afterGoodRead();
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    QWidget *tick = transfer == Read ? ui.MasterReadOK : ui.ProgSlaveOK;
+    QWidget *cross = transfer == Read ? ui.ReadNotSuccessLabel : ui.ProgNotSuccessLabel;
+    tick->show();
+    cross->show();
+    TransferWatch watch(shown.access);
+
+    pressWithoutHandlingEvents(widget(shown.window, Groups[transfer].coloured.last()));
+
+    QCOMPARE(watch.readStarts + watch.programStarts, 0);
+    QVERIFY(tick->isHidden());
+    QVERIFY(cross->isHidden());
+    QTRY_COMPARE(watch.readEnds + watch.programEnds, 1);
 }
 
 void TestPictureCommands::pressesThatStartNothing_data()
