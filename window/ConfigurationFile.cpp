@@ -2,6 +2,7 @@
 #include "tarnokhotel.h"
 
 #include "ConfigurationFileFormat.h"
+#include "PictureGroups.h"
 #include "RemoteProtocol.h"
 #include "TarnokRerovForm.h"
 
@@ -78,6 +79,13 @@ bool TarnokRerov::LoadHEXFile()
         // A chosen file that failed: no load tick for it, neither now (the polls while the dialog
         // was up may have drawn the last load's) nor at the next poll. A cancel keeps the last
         // load's, whose image is still the one in memory.
+        if (!name.isEmpty()) {
+            fileLoaded = false;
+            ui->ConfigOKLabel->hide();
+            // Without a good read nothing is left to program from, as the next poll would show.
+            if (!readDone)
+                PictureGroups::setActive(*ui, PictureGroups::Group::Program, false);
+        }
         return false;
     }
     return true;

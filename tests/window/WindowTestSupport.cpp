@@ -95,6 +95,11 @@ void ShownWindow::afterGoodRead()
     access.showDeviceConnected();
 }
 
+void ShownWindow::poll()
+{
+    QVERIFY(QMetaObject::invokeMethod(&access.getDevice(), "run"));
+}
+
 TransferWatch::TransferWatch(const TarnokRerovTestAccess &window, PollAfterTheEnd poll)
 {
     QTimer *pollTimer = window.getDevice().timer;
@@ -148,6 +153,8 @@ void DialogAnswerer::look()
     dialogs << SeenDialog{dialog->windowTitle(), dialog->nameFilters(), dialog->directory().absolutePath(),
                           dialog->selectedFiles().value(0), dialog->acceptMode()};
     const Reply reply = replies.isEmpty() ? Reply{Answer::Cancel, {}} : replies.takeFirst();
+    if (reply.whileAsked)
+        reply.whileAsked();
     // Typed into the name field, as selectFile leaves the field alone while it has the focus.
     if (!reply.fileName.isEmpty()) {
         if (auto *name = dialog->findChild<QLineEdit *>("fileNameEdit"))

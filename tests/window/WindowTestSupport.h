@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace WindowTest {
@@ -47,6 +48,8 @@ struct ShownWindow {
     explicit ShownWindow(bool withRemote = true);
     // As after a good read of the master: every group active, the image the master's.
     void afterGoodRead();
+    // One poll of the remote, as the window's timer runs it.
+    void poll();
 
     SimulatedHidSystem system;
     SimulatedRemote *remote;
@@ -92,6 +95,9 @@ public:
     struct Reply {
         Answer answer;
         QString fileName;
+        // Runs while the dialog is up, just before it is answered: what a poll or a remote pulled
+        // out does meanwhile.
+        std::function<void()> whileAsked = {};
     };
     struct SeenDialog {
         QString caption;

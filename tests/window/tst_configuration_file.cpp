@@ -99,9 +99,19 @@ void addReadDoneRows()
     QTest::newRow("without a good read") << false;
 }
 
+// The result ticks that are shown, by object name.
+QStringList shownTicks(const Ui_TarnokRerov &ui)
+{
+    QStringList names;
+    for (const QWidget *tick : {ui.MasterReadOK, ui.SaveCurrentOK, ui.ConfigOKLabel, ui.ProgSlaveOK})
+        if (!tick->isHidden())
+            names << tick->objectName();
+    return names;
+}
+
 // A shown window whose image is set, and a folder for the files.
 struct FileFixture {
-    explicit FileFixture(const QByteArray &image = masterImage())
+    explicit FileFixture(const QByteArray &image = masterImage(), bool withRemote = false) : shown(withRemote)
     {
         shown.access.functions().ReplaceEEPROMData(image);
     }
@@ -117,7 +127,7 @@ struct FileFixture {
         shown.access.ui().InfoButton->setFocus();
     }
 
-    ShownWindow shown{false};
+    ShownWindow shown;
     QTemporaryDir folder;
     CapturedMessages messages;
 };
@@ -151,6 +161,11 @@ private slots:
     void loadDuringATransfer();
     void loadByPress_data();
     void loadByPress();
+    void failedLoadLeavesNoLoadTick_data();
+    void failedLoadLeavesNoLoadTick();
+    void readImageIsInNoFile_data();
+    void readImageIsInNoFile();
+    void goodLoadLeavesOnlyItsTick();
     void savedFileLoadsBack();
     void getSavedConfigurationKeepsTheResult_data();
     void getSavedConfigurationKeepsTheResult();
@@ -428,28 +443,42 @@ void TestConfigurationFile::saveDuringATransfer()
 
 void TestConfigurationFile::cancelledSave_data()
 {
-    addReadDoneRows();
+    QTest::addColumn<bool>("readDone");
+    QTest::addColumn<bool>("savedBefore");
+    QTest::newRow("after a good read") << true << false;
+    QTest::newRow("without a good read") << false << false;
+    QTest::newRow("after a good save") << true << true;
 }
 
+// With a remote that answers: the cancel takes the tick away, and the next poll brings back only
+// the tick of a file that still holds the image.
 void TestConfigurationFile::cancelledSave()
 {
     QFETCH(bool, readDone);
-    FileFixture fixture;
+    QFETCH(bool, savedBefore);
+    FileFixture fixture(masterImage(), true);
     TarnokRerovTestAccess &access = fixture.shown.access;
+    QList<DialogAnswerer::Reply> replies{{Answer::Cancel, {}}};
+    if (savedBefore)
+        replies.prepend({Answer::Accept, fixture.path("a.hex")});
+    DialogAnswerer answerer(replies);
+    if (savedBefore)
+        fixture.shown.window.SaveCurrentConfiguration();
     fixture.beforeACancel(readDone);
-    DialogAnswerer answerer({{Answer::Cancel, {}}});
 
     fixture.shown.window.SaveCurrentConfiguration();
 
-    QCOMPARE(answerer.dialogs.size(), 1);
+    QCOMPARE(answerer.dialogs.size(), 1 + int(savedBefore));
     QVERIFY(access.fileName().isEmpty());
     QVERIFY(access.ui().SaveCurrentOK->isHidden());
     QCOMPARE(access.ui().MasterReadOK->isHidden(), !readDone);
-    QVERIFY(!access.configSaved());
-    QVERIFY(fixture.messages.texts().isEmpty());
+    QCOMPARE(access.configSaved(), savedBefore);
+    QCOMPARE(fixture.messages.texts(), savedBefore ? QStringList{"config file size 1024"} : QStringList());
     // Back to the front, with the focus on the window itself.
     QTRY_VERIFY(fixture.shown.window.isActiveWindow());
     QVERIFY(fixture.shown.window.hasFocus());
+    fixture.shown.poll();
+    QCOMPARE(access.ui().SaveCurrentOK->isHidden(), !savedBefore);
 }
 
 void TestConfigurationFile::load_data()
@@ -555,6 +584,189 @@ void TestConfigurationFile::loadByPress()
     QVERIFY(!shown.access.readDone());
     for (const QString &name : Groups[3].coloured)
         QVERIFY2(widget(shown.window, name)->isHidden() != loaded, qPrintable(name));
+}
+
+void TestConfigurationFile::failedLoadLeavesNoLoadTick_data()
+{
+    QTest::addColumn<Answer>("answer"); // to the second load's dialog
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("transferHoldsTheImage");
+    QTest::addColumn<bool>("kept"); // the first load's tick and flag stand after the second load
+    QTest::newRow("a 1023-byte file") << Answer::Accept << "short.hex" << false << false;
+    QTest::newRow("a file that is gone") << Answer::Force << "gone.hex" << false << false;
+    QTest::newRow("a transfer holds the image") << Answer::Accept << "b.hex" << true << false;
+    QTest::newRow("cancelled") << Answer::Cancel << QString() << false << true;
+}
+
+// A good load of a.hex, then a second load, with a poll while its dialog is up that draws a.hex's
+// tick again, then a good load. After the second the image is still a.hex's, but it came from
+// the last load only when that was cancelled: a file that failed leaves no load tick, at once
+// or at a poll, and no program group.
+void TestConfigurationFile::failedLoadLeavesNoLoadTick()
+{
+    QFETCH(Answer, answer);
+    QFETCH(QString, file);
+    QFETCH(bool, transferHoldsTheImage);
+    QFETCH(bool, kept);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    const Ui_TarnokRerov &ui = shown.access.ui();
+    QTemporaryDir folder;
+    writeFile(folder.filePath("a.hex"), slaveImage());
+    writeFile(folder.filePath("b.hex"), masterImage());
+    writeFile(folder.filePath("short.hex"), masterImage().left(1023));
+    std::unique_ptr<DeviceLockHolder> holder;
+    bool hiddenByThePress = false;
+    bool drawnWhileAsked = false;
+    const auto pollWhileAsked = [&] {
+        hiddenByThePress = ui.ConfigOKLabel->isHidden();
+        shown.poll();
+        drawnWhileAsked = !ui.ConfigOKLabel->isHidden();
+        // Taken after the poll, which a held device would skip.
+        if (transferHoldsTheImage)
+            holder = std::make_unique<DeviceLockHolder>(shown.access.functions());
+    };
+    DialogAnswerer answerer({{Answer::Accept, folder.filePath("a.hex")},
+                             {answer, file.isEmpty() ? QString() : folder.filePath(file), pollWhileAsked},
+                             {Answer::Accept, folder.filePath("b.hex")}});
+
+    click(shown.window, ui.getSavedConfigLabel);
+    QCOMPARE(shownTicks(ui), QStringList{"ConfigOKLabel"});
+    QVERIFY(shown.access.fileLoaded());
+    shown.poll();
+    CapturedMessages messages;
+
+    click(shown.window, ui.getSavedConfigLabel);
+    if (holder) {
+        QVERIFY(!holder->gaveUpWaiting());
+        holder.reset();
+    }
+
+    QCOMPARE(answerer.dialogs.size(), 2);
+    QVERIFY(hiddenByThePress);
+    QVERIFY(drawnWhileAsked);
+    const QStringList ticks = kept ? QStringList{"ConfigOKLabel"} : QStringList();
+    for (int poll = 0; poll <= 2; ++poll) {
+        if (poll > 0)
+            shown.poll();
+        QCOMPARE(shownTicks(ui), ticks);
+        QCOMPARE(shown.access.fileLoaded(), kept);
+        for (const QString &name : Groups[3].coloured)
+            QVERIFY2(widget(shown.window, name)->isHidden() != kept, qPrintable(name));
+    }
+    QCOMPARE(shown.access.functions().CopyEEPROMData(), slaveImage());
+    QCOMPARE(messages.texts(), QStringList{"File cannot be loaded"});
+    QVERIFY(answerer.confirmations.isEmpty());
+
+    click(shown.window, ui.getSavedConfigLabel);
+    QCOMPARE(answerer.dialogs.size(), 3);
+    QCOMPARE(shownTicks(ui), QStringList{"ConfigOKLabel"});
+    QVERIFY(shown.access.fileLoaded());
+    QCOMPARE(shown.access.functions().CopyEEPROMData(), masterImage());
+}
+
+void TestConfigurationFile::readImageIsInNoFile_data()
+{
+    QTest::addColumn<bool>("saved"); // the image before the read was saved; else loaded
+    QTest::newRow("saved before") << true;
+    QTest::newRow("loaded before") << false;
+}
+
+// The image in memory is in a file, saved or loaded; a good read brings another one from the
+// remote. Its end takes the file's tick and flag away before any poll has redrawn the view (the
+// poll is held back here), and neither comes back with the remote pulled out or plugged in.
+void TestConfigurationFile::readImageIsInNoFile()
+{
+    QFETCH(bool, saved);
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    const TarnokRerovTestAccess &access = shown.access;
+    const Ui_TarnokRerov &ui = access.ui();
+    QTemporaryDir folder;
+    const QString file = folder.filePath("m1.hex");
+    if (!saved)
+        writeFile(file, masterImage());
+    QWidget *const fileGroup = saved ? ui.SaveCurrentConfigLabel : ui.getSavedConfigLabel;
+    QWidget *const fileTick = saved ? ui.SaveCurrentOK : ui.ConfigOKLabel;
+    bool &fileFlag = saved ? access.configSaved() : access.fileLoaded();
+    TransferWatch watch(access, TransferWatch::PollAfterTheEnd::StaysStopped);
+    DialogAnswerer answerer({{Answer::Accept, file}, {Answer::Accept, saved ? folder.filePath("m2.hex") : file}});
+
+    if (saved) {
+        click(shown.window, ui.ActiveRemoteLabel);
+        QTRY_COMPARE(watch.readEnds, 1);
+        shown.poll();
+    }
+    click(shown.window, fileGroup);
+    QVERIFY(!fileTick->isHidden());
+    QVERIFY(fileFlag);
+    QCOMPARE(fileContent(file), masterImage());
+
+    shown.remote->setImage(slaveImage());
+    const int readsBefore = watch.readEnds;
+    click(shown.window, ui.ActiveRemoteLabel);
+    QTRY_COMPARE(watch.readEnds, readsBefore + 1);
+    QVERIFY(access.readDone());
+    QCOMPARE(access.functions().CopyEEPROMData(), slaveImage());
+    const auto onlyTheReadTick = [&](const char *when) {
+        QVERIFY2(shownTicks(ui) == QStringList{"MasterReadOK"}, qPrintable(when + (": " + shownTicks(ui).join(' '))));
+        QVERIFY2(!fileFlag, when);
+    };
+    onlyTheReadTick("at the read's end");
+    shown.remote->pullOut();
+    onlyTheReadTick("pulled out");
+    shown.remote->plugBackIn();
+    onlyTheReadTick("plugged back in");
+    shown.poll();
+    onlyTheReadTick("at a poll");
+
+    click(shown.window, fileGroup);
+    QCOMPARE(answerer.dialogs.size(), 2);
+    QVERIFY(!fileTick->isHidden());
+    QVERIFY(fileFlag);
+}
+
+// Read, saved and programmed, then a load whose dialog sees a poll and the remote pulled out,
+// both drawing the read's and the save's ticks again: after the load only its own tick is shown,
+// with no remote and with one.
+void TestConfigurationFile::goodLoadLeavesOnlyItsTick()
+{
+    ShownWindow shown;
+    QVERIFY(shown.exposed);
+    const TarnokRerovTestAccess &access = shown.access;
+    const Ui_TarnokRerov &ui = access.ui();
+    QTemporaryDir folder;
+    writeFile(folder.filePath("b.hex"), slaveImage());
+    QStringList drawnWhileAsked;
+    const auto pollAndPullOut = [&] {
+        shown.poll();
+        shown.remote->pullOut();
+        drawnWhileAsked = shownTicks(ui);
+    };
+    DialogAnswerer answerer(
+        {{Answer::Accept, folder.filePath("m.hex")}, {Answer::Accept, folder.filePath("b.hex"), pollAndPullOut}});
+    TransferWatch watch(access);
+    click(shown.window, ui.ActiveRemoteLabel);
+    QTRY_COMPARE(watch.readEnds, 1);
+    shown.poll();
+    click(shown.window, ui.SaveCurrentConfigLabel);
+    click(shown.window, ui.ActiveProgramSlaveRemote);
+    QTRY_COMPARE(watch.programEnds, 1);
+    QCOMPARE(shownTicks(ui), (QStringList{"MasterReadOK", "SaveCurrentOK", "ProgSlaveOK"}));
+
+    click(shown.window, ui.getSavedConfigLabel);
+
+    QCOMPARE(answerer.dialogs.size(), 2);
+    QCOMPARE(drawnWhileAsked, (QStringList{"MasterReadOK", "SaveCurrentOK"}));
+    QCOMPARE(access.functions().CopyEEPROMData(), slaveImage());
+    QVERIFY(access.fileLoaded());
+    QCOMPARE(shownTicks(ui), QStringList{"ConfigOKLabel"});
+    shown.poll();
+    QCOMPARE(shownTicks(ui), QStringList{"ConfigOKLabel"});
+    shown.remote->plugBackIn();
+    QCOMPARE(shownTicks(ui), QStringList{"ConfigOKLabel"});
+    shown.poll();
+    QCOMPARE(shownTicks(ui), QStringList{"ConfigOKLabel"});
 }
 
 void TestConfigurationFile::savedFileLoadsBack()
