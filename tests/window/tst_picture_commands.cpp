@@ -343,7 +343,7 @@ void TestPictureCommands::guiThreadNeverWaitsForTheDevice()
     QSignalSpy polls(&shown.access.getDevice(), &GetDevice::get_Device);
     DeviceLockHolder holder(shown.access.functions());
 
-    QVERIFY(QMetaObject::invokeMethod(&shown.access.getDevice(), "run"));
+    shown.poll();
     QCOMPARE(polls.count(), 0);
 
     SimulatedRemote &second = shown.system.plugRemote(0x3F8D, 0x0004);
@@ -544,7 +544,7 @@ void TestPictureCommands::workerThatCannotStart()
         QVERIFY(access.readDone());
     }
     // Without a good read the poll greys the save and program groups, and keeps the cross.
-    QVERIFY(QMetaObject::invokeMethod(&access.getDevice(), "run"));
+    shown.poll();
     QVERIFY(!cross->isHidden());
     for (int group : {int(Save), int(Program)})
         QCOMPARE(widget(shown.window, Groups[group].coloured.first())->isHidden(), transfer == Read);
