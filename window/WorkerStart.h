@@ -16,7 +16,6 @@ class WorkerStart : public QObject
 public:
     explicit WorkerStart(QThread &worker);
 
-    QThread &worker() const { return thread; }
     // Only asks; it never blocks.
     bool lastThreadEnded() const;
     // For a worker whose last thread has ended: true when this start made a thread, which then
