@@ -50,8 +50,13 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
     if (group && !transferUnderWay) {
         switch (*group) {
         case Group::Read:
-            startTransfer(masterStart, master.success, ui->MasterReadOK, ui->ReadNotSuccessLabel,
-                          &TarnokRerov::Read_Status_Changed);
+            // The read replaces the image long before its end view: from here on the image may be
+            // in no file and come from none.
+            if (startTransfer(masterStart, master.success, ui->MasterReadOK, ui->ReadNotSuccessLabel,
+                              &TarnokRerov::Read_Status_Changed)) {
+                ui->SaveCurrentOK->hide();
+                ui->ConfigOKLabel->hide();
+            }
             break;
         case Group::Save:
             SaveCurrentConfiguration();

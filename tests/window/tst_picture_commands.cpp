@@ -132,8 +132,8 @@ private slots:
     void initTestCase();
     void pressStartsItsGroupsCommand_data();
     void pressStartsItsGroupsCommand();
-    void pressTakesTheTickWithTheCross_data();
-    void pressTakesTheTickWithTheCross();
+    void pressTakesAwayTicksThatNoLongerHold_data();
+    void pressTakesAwayTicksThatNoLongerHold();
     void pressesThatStartNothing_data();
     void pressesThatStartNothing();
     void pressesDuringATransferAreIgnored_data();
@@ -213,14 +213,15 @@ void TestPictureCommands::pressStartsItsGroupsCommand()
     checkOutcome(outcomeOf(shown, answerer), command);
 }
 
-void TestPictureCommands::pressTakesTheTickWithTheCross_data()
+void TestPictureCommands::pressTakesAwayTicksThatNoLongerHold_data()
 {
     addTransferRows();
 }
 
 // After a failed transfer the cross covers its tick. The press takes both away before the start
-// view comes, so the tick of the failed transfer is never seen on its own.
-void TestPictureCommands::pressTakesTheTickWithTheCross()
+// view comes, so the tick of the failed transfer is never seen on its own. A read's press also
+// takes the save and load ticks: the read replaces the image before its end view.
+void TestPictureCommands::pressTakesAwayTicksThatNoLongerHold()
 {
     QFETCH(int, transfer);
     ShownWindow shown;
@@ -229,8 +230,8 @@ void TestPictureCommands::pressTakesTheTickWithTheCross()
     const Ui_TarnokRerov &ui = shown.access.ui();
     QWidget *tick = transfer == Read ? ui.MasterReadOK : ui.ProgSlaveOK;
     QWidget *cross = transfer == Read ? ui.ReadNotSuccessLabel : ui.ProgNotSuccessLabel;
-    tick->show();
-    cross->show();
+    for (QWidget *mark : QList<QWidget *>{tick, cross, ui.SaveCurrentOK, ui.ConfigOKLabel})
+        mark->show();
     TransferWatch watch(shown.access);
 
     pressWithoutHandlingEvents(widget(shown.window, Groups[transfer].coloured.last()));
@@ -238,6 +239,8 @@ void TestPictureCommands::pressTakesTheTickWithTheCross()
     QCOMPARE(watch.readStarts + watch.programStarts, 0);
     QVERIFY(tick->isHidden());
     QVERIFY(cross->isHidden());
+    QCOMPARE(ui.SaveCurrentOK->isHidden(), transfer == Read);
+    QCOMPARE(ui.ConfigOKLabel->isHidden(), transfer == Read);
     QTRY_COMPARE(watch.readEnds + watch.programEnds, 1);
 }
 
