@@ -9,24 +9,26 @@
 
 using namespace PictureGroups;
 
-// A press on a transfer's group: hides the group's tick and cross, clears the worker's success and
-// starts it. The view is held from here to the end view, not by the thread's life: a thread that
-// has ended may still have its start and end signals on their way, and until they are handled the
-// flags that choose the view are not yet the transfer's.
+// A press on a transfer's group: hides the group's cross and the ticks that the transfer makes
+// stale, clears the worker's success and starts it. The view is held from here to the end view,
+// not by the thread's life: a thread that has ended may still have its start and end signals on
+// their way, and until they are handled the flags that choose the view are not yet the transfer's.
 //
 // A worker's thread lives on for a moment after its end signal, and start() does nothing then: no
 // run, so no end signal that would clear transferUnderWay. A press in that moment is ignored.
 // Once the last thread has ended, a thread that this start made is sure to send its end signal.
 // A thread that could not be made is a transfer that failed, and no end view will say so, so the
 // press gives that end view itself, with success false.
-bool TarnokRerov::startTransfer(WorkerStart &start, bool &success, QWidget *tick, QWidget *cross,
-                                void (TarnokRerov::*endView)(bool))
+bool TarnokRerov::startTransfer(WorkerStart &start, bool &success, QWidget *cross,
+                                std::initializer_list<QWidget *> staleTicks, void (TarnokRerov::*endView)(bool))
 {
     if (!start.lastThreadEnded())
         return false;
-    // The tick goes with the cross: until the start view hides it, it would show the failed
-    // transfer as a good one.
-    tick->hide();
+    // The group's tick goes with the cross: until the start view hides it, it would show the
+    // failed transfer as a good one. A read also replaces the image long before its end view, so
+    // the image may then be in no file and come from none.
+    for (QWidget *tick : staleTicks)
+        tick->hide();
     cross->hide();
     success = false;
     transferUnderWay = start.start();
@@ -50,13 +52,8 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
     if (group && !transferUnderWay) {
         switch (*group) {
         case Group::Read:
-            // The read replaces the image long before its end view: from here on the image may be
-            // in no file and come from none.
-            if (startTransfer(masterStart, master.success, ui->MasterReadOK, ui->ReadNotSuccessLabel,
-                              &TarnokRerov::Read_Status_Changed)) {
-                ui->SaveCurrentOK->hide();
-                ui->ConfigOKLabel->hide();
-            }
+            startTransfer(masterStart, master.success, ui->ReadNotSuccessLabel,
+                          {ui->MasterReadOK, ui->SaveCurrentOK, ui->ConfigOKLabel}, &TarnokRerov::Read_Status_Changed);
             break;
         case Group::Save:
             SaveCurrentConfiguration();
@@ -64,7 +61,7 @@ bool TarnokRerov::eventFilter(QObject *watched, QEvent *event)
         case Group::Program:
             ui->ActiveProgramSlaveArrowDown->hide();
             // Back at once when nothing runs: the busy animation will not take its place.
-            if (!startTransfer(programStart, programDevice.success, ui->ProgSlaveOK, ui->ProgNotSuccessLabel,
+            if (!startTransfer(programStart, programDevice.success, ui->ProgNotSuccessLabel, {ui->ProgSlaveOK},
                                &TarnokRerov::program_status_changed))
                 ui->ActiveProgramSlaveArrowDown->show();
             break;

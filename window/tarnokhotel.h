@@ -17,6 +17,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <initializer_list>
+
 class QMovie;
 class Ui_TarnokRerov;
 
@@ -52,7 +54,7 @@ private:
     bool refreshDeviceState();
     // False when nothing runs: the last thread has not ended yet, or a new one could not be made,
     // which ends as that transfer's failure through its end view.
-    bool startTransfer(WorkerStart &start, bool &success, QWidget *tick, QWidget *cross,
+    bool startTransfer(WorkerStart &start, bool &success, QWidget *cross, std::initializer_list<QWidget *> staleTicks,
                        void (TarnokRerov::*endView)(bool));
     void hideResultTicks();
     void showDeviceConnected();

@@ -1,14 +1,12 @@
 #include "ThreadStarts.h"
 
+#include "NextDefinition.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QThread>
 #include <private/qthread_p.h>
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -18,15 +16,11 @@ QHash<QThread *, ThreadStarts::NextStart> steered;
 
 using Start = void (*)(QThread *, QThread::Priority);
 
-// Qt's own, the next definition after this program's in the search order.
+// Qt's own.
 Start qtStart()
 {
-    static const auto found = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "_ZN7QThread5startENS_8PriorityE"));
-    if (!found) {
-        std::fprintf(stderr, "ThreadStarts: Qt's QThread::start not found\n");
-        std::abort();
-    }
-    return found;
+    static const Start real = nextDefinition<Start>("_ZN7QThread5startENS_8PriorityE");
+    return real;
 }
 
 // A stack below the system's least: Qt gives up before any thread is made.

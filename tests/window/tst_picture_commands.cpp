@@ -559,7 +559,7 @@ void TestPictureCommands::workerThatCannotStart()
     if (QTest::currentTestFailed())
         return;
 
-    click(shown.window, widget(shown.window, Groups[transfer].coloured.last()));
+    click(shown.window, picture);
     QTRY_COMPARE(watch.readEnds + watch.programEnds, 1);
     QVERIFY(cross->isHidden());
 }
